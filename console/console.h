@@ -1,0 +1,131 @@
+// Console support library: text output, numbers, line and key input, integer
+// input, random numbers and clock, register and memory dumps, text utilities.
+//
+// Every routine is a plain function on static storage: nothing is allocated,
+// nothing is thrown, and a write the platform refuses is silently without
+// effect. Texts are NUL-terminated 8-bit strings written byte for byte; a line
+// break is CR LF. The console is initialised lazily by the first routine that
+// needs it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// ---------------------------------------------------------------- Output
+
+// The process's one console state; all zero at start.
+struct ConsoleState {
+    std::uint8_t initialised;      // 0 until InitConsole has run, then 1 for good
+    platform::HANDLE input_handle;   // written only by InitConsole
+    platform::HANDLE output_handle;  // written by InitConsole and SetTextAttribute
+};
+extern ConsoleState console_state;
+
+// Fetches both standard handles and marks the state initialised; always runs.
+void InitConsole();
+// Writes the bytes before the first NUL in one write, also when there are none.
+void PutText(const char* text);
+// Writes CR LF.
+void PutNewline();
+// Writes exactly one byte, whatever its value, NUL included.
+void PutChar(char character);
+// Writes 2000 blanks from the top left in the current attribute, then homes the
+// cursor. Assumes an 80x25 screen; a wider one gets its first 2000 cells blank.
+void ClearScreen();
+// Moves the cursor; the position is not checked against the screen size.
+void MoveCursor(std::uint8_t row, std::uint8_t column);
+// Sets the attribute of what is written next (foreground bits 0-3, background
+// bits 4-7: blue 1, green 2, red 4, intensity 8). Bits 16-31 are dropped. Fetches
+// the output handle itself and leaves `initialised` as it is.
+void SetTextAttribute(std::uint32_t attribute);
+// Sleeps; the console is not touched.
+void PauseMs(std::uint32_t milliseconds);
+
+// --------------------------------------------------------------- Numbers
+
+// Decimal digits without sign or leading zeros; 0 gives "0".
+void PutUnsigned(std::uint32_t value);
+// "+" for 0 and positive values, "-" for negative ones, then the digits.
+void PutSigned(std::int32_t value);
+// Exactly eight upper-case hexadecimal digits.
+void PutHex32(std::uint32_t value);
+// Exactly two upper-case hexadecimal digits of the low 8 bits of value.
+void PutHex8(std::uint32_t value);
+// Bits 31 to 0 in eight groups of four, each group followed by one blank.
+void PutBinary32(std::uint32_t value);
+// The character of a digit 0 to 15; the caller keeps digit in range.
+constexpr char HexDigitChar(std::uint32_t digit) { return "0123456789ABCDEF"[digit]; }
+
+// ----------------------------------------------------------------- Input
+
+// Reads one line and stores up to max_chars (0 to 128) of its characters and a
+// NUL; returns how many were stored. What does not fit stays pending for the
+// next line read. Above 128: writes an error line, reads nothing, returns 0 and
+// leaves buffer untouched. At end of input: an empty text and 0.
+std::uint32_t ReadString(char* buffer, std::uint32_t max_chars);
+// Reads one key without echo and without waiting for Enter (Enter gives 13).
+// Returns 0 at end of input.
+std::uint8_t ReadKeystroke();
+// Writes "Press [Enter] to continue..." and waits for an empty line; typed-ahead
+// input is discarded. Returns at end of input.
+void WaitForEnter();
+
+// ---------------------------------------------------------- Integer input
+
+struct SignedInput {
+    std::int32_t value;  // 0 after an error
+    bool valid;          // false after an error message
+};
+
+// True for '0' to '9'.
+constexpr bool IsDecimalDigit(char character) {
+    return static_cast<unsigned char>(character) - 48u <= 9u;
+}
+// Reads a line of at most 80 characters as a signed 32-bit decimal. Writes
+// " <invalid integer>" or " <32-bit integer overflow>" and CR LF on an error and
+// returns 0, not valid. An empty or all-blank line is 0, valid.
+SignedInput ReadSigned();
+// Reads a line of at most 128 characters as hexadecimal; never fails, writes
+// nothing. Only the last eight digits count.
+std::uint32_t ReadHex32();
+
+// ------------------------------------------------------ Random and clock
+
+// Advances the generator (state 1 at start) and returns the new state rotated
+// right by 8 bits.
+std::uint32_t RandNext();
+// RandNext() mod n; n = 0 gives 0. Always advances the state by one step.
+std::uint32_t RandBelow(std::uint32_t n);
+// Sets the state to the current UTC millisecond (0 to 999).
+void RandSeedFromClock();
+// Milliseconds since local midnight.
+std::uint32_t MsSinceMidnight();
+// Stores the local date and time as 100 ns ticks since 1601-01-01.
+void LocalTimeTicks(std::uint64_t* target);
+
+// ----------------------------------------------------------------- Dumps
+
+// The ten values a register dump shows.
+struct RegisterSnapshot {
+    std::uint32_t EAX, EBX, ECX, EDX, ESI, EDI, EBP, ESP, EIP, EFL;
+};
+
+// Writes the 174-byte, three-line register dump framed by CR LF.
+void ShowRegisters(RegisterSnapshot snapshot);
+
+// ------------------------------------------------------------------ Text
+
+// Bytes before the first NUL.
+std::uint32_t TextLength(const char* text);
+// Copies source and its NUL to target; target must have room.
+void TextCopy(const char* source, char* target);
+// Negative, zero or positive as first orders before, with or after second,
+// comparing bytes as unsigned values.
+int TextCompare(const char* first, const char* second);
+// Removes every trailing ch, in place.
+void TextTrimTail(char* text, char ch);
+// Turns 'a' to 'z' into 'A' to 'Z', in place.
+void TextToUpper(char* text);
+// Copies the process command line and its NUL to target; target must have room.
+void CopyCommandLine(char* target);

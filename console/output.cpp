@@ -1,0 +1,74 @@
+// Console state, text output, cursor, attribute and pause.
+#include <array>
+
+#include "console/internal.h"
+
+using console_internal::EnsureConsole;
+
+using platform::COORD;
+using platform::DWORD;
+
+ConsoleState console_state{};
+
+namespace {
+
+// The count word every write reports into; nothing reads it.
+DWORD chars_written = 0;
+
+// 80 columns x 25 rows of blanks, written in one call.
+constexpr DWORD blank_count = 80 * 25;
+constexpr auto blank_block = [] {
+    std::array<char, blank_count> blanks{};
+    blanks.fill(' ');
+    return blanks;
+}();
+
+constexpr COORD home_position{0, 0};
+
+}  // namespace
+
+void InitConsole() {
+    console_state.input_handle = platform::GetStdHandle(platform::STD_INPUT_HANDLE);
+    console_state.output_handle = platform::GetStdHandle(platform::STD_OUTPUT_HANDLE);
+    console_state.initialised = 1;
+}
+
+void PutText(const char* text) {
+    EnsureConsole();
+    platform::WriteConsoleA(console_state.output_handle, text, TextLength(text),
+                            &chars_written, nullptr);
+}
+
+void PutNewline() {
+    EnsureConsole();
+    PutText("\r\n");
+}
+
+void PutChar(char character) {
+    EnsureConsole();
+    static char cell;
+    cell = character;
+    platform::WriteConsoleA(console_state.output_handle, &cell, 1, &chars_written, nullptr);
+}
+
+void ClearScreen() {
+    EnsureConsole();
+    platform::SetConsoleCursorPosition(console_state.output_handle, home_position);
+    platform::WriteConsoleA(console_state.output_handle, blank_block.data(), blank_count,
+                            &chars_written, nullptr);
+    platform::SetConsoleCursorPosition(console_state.output_handle, home_position);
+}
+
+void MoveCursor(std::uint8_t row, std::uint8_t column) {
+    EnsureConsole();
+    const COORD position{static_cast<std::int16_t>(column), static_cast<std::int16_t>(row)};
+    platform::SetConsoleCursorPosition(console_state.output_handle, position);
+}
+
+void SetTextAttribute(std::uint32_t attribute) {
+    console_state.output_handle = platform::GetStdHandle(platform::STD_OUTPUT_HANDLE);
+    platform::SetConsoleTextAttribute(console_state.output_handle,
+                                      static_cast<platform::WORD>(attribute & 0xFFFFu));
+}
+
+void PauseMs(std::uint32_t milliseconds) { platform::Sleep(milliseconds); }

@@ -1,0 +1,108 @@
+// A recording double of the platform operations. It keeps a list of every call
+// with its arguments and bytes, and models a console screen buffer: cells of a
+// character and an attribute, a cursor, CR and LF, wrap at the right edge and
+// scrolling at the bottom. Reset() starts every test afresh, the library's
+// console state included.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace fake {
+
+using platform::COORD;
+using platform::DWORD;
+using platform::HANDLE;
+using platform::WORD;
+
+// The handles GetStdHandle gives out: not 0 and 1, so a test sees which one the
+// library passed.
+inline constexpr HANDLE input_handle = 0x51;
+inline constexpr HANDLE output_handle = 0x52;
+
+enum class Op {
+    GetStdHandle,
+    WriteConsole,
+    SetCursorPosition,
+    SetTextAttribute,
+    ReadConsole,
+    GetConsoleMode,
+    SetConsoleMode,
+    FlushInput,
+    GetSystemTime,
+    GetLocalTime,
+    SystemTimeToFileTime,
+    GetCommandLine,
+    Sleep,
+};
+
+struct Call {
+    Op op;
+    HANDLE handle = 0;
+    DWORD number = 0;        // which handle, count, requested, mode or milliseconds
+    std::string bytes;       // WriteConsole: the bytes; ReadConsole: those delivered
+    COORD position{};        // SetCursorPosition
+    WORD attribute = 0;      // SetTextAttribute
+    const void* count_word = nullptr;  // WriteConsole / ReadConsole: the out word
+    bool reserved_null = true;         // WriteConsole / ReadConsole: the last argument
+};
+
+struct Cell {
+    char character = ' ';
+    WORD attribute = 0x07;
+};
+
+class Screen {
+public:
+    Screen(int width, int height);
+    void Write(std::string_view bytes);
+    bool MoveCursor(COORD position);
+    void SetAttribute(WORD attribute) { attribute_ = attribute; }
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    const Cell& At(int row, int column) const { return cells_[Index(row, column)]; }
+    std::string Row(int row) const;      // the characters of a row, trailing blanks trimmed
+    std::string Text() const;            // all rows, each ended by '\n'
+    COORD Cursor() const { return cursor_; }
+    WORD Attribute() const { return attribute_; }
+
+private:
+    std::size_t Index(int row, int column) const;
+    void PutCell(char character);
+    void LineFeed();
+
+    int width_;
+    int height_;
+    std::vector<Cell> cells_;
+    COORD cursor_{0, 0};
+    WORD attribute_ = 0x07;
+};
+
+// Starts afresh: no calls, a blank screen of the given size with the cursor home,
+// nothing typed, and the library's console state all zero.
+void Reset(int width = 80, int height = 25);
+
+const std::vector<Call>& Calls();
+std::vector<Call> CallsOf(Op op);
+// Every byte written, in order.
+std::string Output();
+Screen& TheScreen();
+
+// ---------------------------------------------------------------- Clock
+
+void SetSystemTime(const platform::SYSTEMTIME& utc);
+void SetLocalTime(const platform::SYSTEMTIME& local);
+
+// -------------------------------------------------------------- Process
+
+void SetCommandLine(std::string command_line);
+
+// ---------------------------------------------------------------- Input
+// (the keyboard model lives in fake_input.cpp)
+
+}  // namespace fake

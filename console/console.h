@@ -113,6 +113,13 @@ struct RegisterSnapshot {
 
 // Writes the 174-byte, three-line register dump framed by CR LF.
 void ShowRegisters(RegisterSnapshot snapshot);
+// Writes a header with address, a rule and count units read from bytes, which
+// stand for the memory at address: 32-bit values for unit_size 4, 16-bit for
+// 2, otherwise bytes 16 to a line. bytes must hold count units.
+void ShowMemory(std::uint32_t address, std::uint32_t count, std::uint32_t unit_size,
+                const void* bytes);
+// The same for the caller's own memory, headed by the low 32 bits of its address.
+void ShowMemory(const void* memory, std::uint32_t count, std::uint32_t unit_size);
 
 // ------------------------------------------------------------------ Text
 

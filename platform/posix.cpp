@@ -103,12 +103,17 @@ void RegisterExitFlush() {
     }
 }
 
-void Emit(int fd, const char* bytes, std::size_t count) {
+// Output to another descriptor first sends out what is gathered for the last.
+void UseOutput(int fd) {
     if (fd != output.fd) {
         FlushOutput();
         output.fd = fd;
         RegisterExitFlush();
     }
+}
+
+void Emit(int fd, const char* bytes, std::size_t count) {
+    UseOutput(fd);
     while (count > 0) {
         if (output.used == sizeof output.bytes) {
             FlushOutput();
@@ -232,6 +237,7 @@ HANDLE GetStdHandle(DWORD which) {
 BOOL WriteConsoleA(HANDLE handle, const void* bytes, DWORD count, DWORD* written, void*) {
     const auto* text = static_cast<const unsigned char*>(bytes);
     const int fd = static_cast<int>(handle);
+    UseOutput(fd);
     if (IsTerminal(handle)) {
         for (DWORD i = 0; i < count; ++i) {
             EmitForTerminal(fd, text[i]);

@@ -1,0 +1,263 @@
+// The POSIX layer's clock, calendar conversion and command line, against the
+// system's own clock and an independent calendar computation.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+using platform::SYSTEMTIME;
+
+constexpr char print_command_line_variable[] = "POSIX_CLOCK_TEST_PRINT_COMMAND_LINE";
+
+using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
+
+// The tick count of a date by the standard library's calendar.
+std::uint64_t ChronoTicks(const SYSTEMTIME& time) {
+    using namespace std::chrono;
+    const sys_days date{year{time.wYear} / month{time.wMonth} / day{time.wDay}};
+    const auto since_1601 = date - sys_days{year{1601} / January / 1} + hours{time.wHour} +
+                            minutes{time.wMinute} + seconds{time.wSecond} +
+                            milliseconds{time.wMilliseconds};
+    return static_cast<std::uint64_t>(duration_cast<Ticks>(since_1601).count());
+}
+
+unsigned ChronoDayOfWeek(const SYSTEMTIME& time) {
+    using namespace std::chrono;
+    const sys_days date{year{time.wYear} / month{time.wMonth} / day{time.wDay}};
+    return weekday{date}.c_encoding();
+}
+
+std::uint64_t Joined(const platform::FILETIME& ticks) {
+    return (static_cast<std::uint64_t>(ticks.dwHighDateTime) << 32) | ticks.dwLowDateTime;
+}
+
+struct Conversion {
+    bool converted;
+    std::uint64_t ticks;
+};
+
+Conversion Convert(const SYSTEMTIME& time) {
+    platform::FILETIME ticks{0xAAAAAAAAu, 0xAAAAAAAAu};
+    const bool converted = platform::SystemTimeToFileTime(&time, &ticks) != 0;
+    return {converted, Joined(ticks)};
+}
+
+std::string Show(const SYSTEMTIME& t) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u", t.wYear, t.wMonth,
+                  t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);
+    return text;
+}
+
+TEST(SystemTimeToFileTimeTest, AgreesWithTheStandardCalendar) {
+    const SYSTEMTIME dates[] = {
+        {1601, 1, 1, 1, 0, 0, 0, 0},
+        {1601, 1, 1, 1, 0, 0, 0, 1},
+        {1601, 12, 1, 31, 23, 59, 59, 999},
+        {1604, 2, 0, 29, 12, 0, 0, 0},
+        {1700, 2, 0, 28, 0, 0, 0, 0},
+        {1700, 3, 0, 1, 0, 0, 0, 0},
+        {1900, 2, 0, 28, 0, 0, 0, 0},
+        {1900, 3, 0, 1, 0, 0, 0, 0},
+        {1970, 1, 0, 1, 0, 0, 0, 0},
+        {2000, 1, 0, 1, 0, 0, 0, 0},
+        {2000, 2, 0, 29, 6, 30, 15, 250},
+        {2000, 3, 0, 1, 0, 0, 0, 0},
+        {2024, 12, 0, 31, 23, 59, 59, 999},
+        {2100, 2, 0, 28, 23, 59, 59, 999},
+        {2100, 3, 0, 1, 0, 0, 0, 0},
+        {2400, 2, 0, 29, 0, 0, 0, 0},
+        {9999, 12, 0, 31, 23, 59, 59, 999},
+        {30827, 12, 0, 31, 23, 59, 59, 999},
+    };
+    for (const SYSTEMTIME& date : dates) {
+        const Conversion result = Convert(date);
+        EXPECT_TRUE(result.converted) << Show(date);
+        EXPECT_EQ(result.ticks, ChronoTicks(date)) << Show(date);
+        EXPECT_EQ(result.ticks % 10'000, 0u) << Show(date);
+    }
+    EXPECT_EQ(Convert({2000, 1, 6, 1, 0, 0, 0, 0}).ticks, 125'911'584'000'000'000u);
+}
+
+TEST(SystemTimeToFileTimeTest, TakesTheDateAsItStandsWhateverItsDayOfWeek) {
+    for (platform::WORD day_of_week = 0; day_of_week < 7; ++day_of_week) {
+        const SYSTEMTIME date{2000, 1, day_of_week, 1, 0, 0, 0, 0};
+        EXPECT_EQ(Convert(date).ticks, 125'911'584'000'000'000u) << day_of_week;
+    }
+}
+
+TEST(SystemTimeToFileTimeTest, RefusesDatesThatDoNotExist) {
+    const SYSTEMTIME dates[] = {
+        {1600, 12, 0, 31, 23, 59, 59, 999},
+        {2000, 0, 0, 1, 0, 0, 0, 0},
+        {2000, 13, 0, 1, 0, 0, 0, 0},
+        {2000, 1, 0, 0, 0, 0, 0, 0},
+        {2000, 1, 0, 32, 0, 0, 0, 0},
+        {2000, 2, 0, 30, 0, 0, 0, 0},
+        {1900, 2, 0, 29, 0, 0, 0, 0},
+        {2100, 2, 0, 29, 0, 0, 0, 0},
+        {2023, 2, 0, 29, 0, 0, 0, 0},
+        {2000, 4, 0, 31, 0, 0, 0, 0},
+        {2000, 1, 0, 1, 24, 0, 0, 0},
+        {2000, 1, 0, 1, 0, 60, 0, 0},
+        {2000, 1, 0, 1, 0, 0, 60, 0},
+        {2000, 1, 0, 1, 0, 0, 0, 1000},
+        {30828, 1, 0, 1, 0, 0, 0, 0},
+    };
+    for (const SYSTEMTIME& date : dates) {
+        EXPECT_FALSE(Convert(date).converted) << Show(date);
+    }
+}
+
+void ExpectFieldsInRange(const SYSTEMTIME& t, const char* which) {
+    SCOPED_TRACE(std::string(which) + " " + Show(t));
+    EXPECT_GE(t.wYear, 1970);
+    EXPECT_GE(t.wMonth, 1);
+    EXPECT_LE(t.wMonth, 12);
+    EXPECT_GE(t.wDay, 1);
+    EXPECT_LE(t.wDay, 31);
+    EXPECT_LE(t.wHour, 23);
+    EXPECT_LE(t.wMinute, 59);
+    EXPECT_LE(t.wSecond, 59);
+    EXPECT_LE(t.wMilliseconds, 999);
+    EXPECT_TRUE(Convert(t).converted);
+    EXPECT_EQ(t.wDayOfWeek, ChronoDayOfWeek(t));
+}
+
+std::int64_t UnixSecondsAsTicks(std::time_t seconds) {
+    constexpr std::int64_t seconds_1601_to_1970 = 11'644'473'600;
+    return (static_cast<std::int64_t>(seconds) + seconds_1601_to_1970) * 10'000'000;
+}
+
+TEST(PosixClockTest, ReadsTheSystemClockInUtcAndInLocalTime) {
+    // Fixed-offset zones need no zone database; the last one is the machine's own.
+    const char* const zones[] = {"UTC0", "XYZ-5:45", "ABC+11", "DEF-14", nullptr};
+    const char* const original = std::getenv("TZ");
+    const std::string machine_zone = original != nullptr ? original : "";
+    for (const char* zone : zones) {
+        if (zone != nullptr) {
+            ::setenv("TZ", zone, 1);
+        } else if (original != nullptr) {
+            ::setenv("TZ", machine_zone.c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+        SCOPED_TRACE(zone != nullptr ? zone : "the machine's zone");
+
+        const std::time_t before = std::time(nullptr);
+        SYSTEMTIME utc{};
+        SYSTEMTIME local{};
+        platform::GetSystemTime(&utc);
+        platform::GetLocalTime(&local);
+        const std::time_t after = std::time(nullptr);
+
+        ExpectFieldsInRange(utc, "UTC");
+        ExpectFieldsInRange(local, "local");
+
+        const auto utc_ticks = static_cast<std::int64_t>(Convert(utc).ticks);
+        EXPECT_GE(utc_ticks, UnixSecondsAsTicks(before));
+        EXPECT_LT(utc_ticks, UnixSecondsAsTicks(after + 1));
+
+        std::tm fields{};
+        ::localtime_r(&after, &fields);
+        const std::int64_t offset = static_cast<std::int64_t>(fields.tm_gmtoff) * 10'000'000;
+        const auto local_ticks = static_cast<std::int64_t>(Convert(local).ticks);
+        // The two readings are a moment apart; a second is far more than that.
+        EXPECT_LE(std::llabs(local_ticks - utc_ticks - offset), 10'000'000)
+            << "zone offset " << fields.tm_gmtoff << " s";
+    }
+}
+
+// ------------------------------------------------------------ Command line
+
+struct ChildResult {
+    std::string output;
+    int status = -1;
+};
+
+// Runs this test binary again with the given argument vector (argv[0] first);
+// the child only prints what GetCommandLineA gives it.
+ChildResult RunSelfWith(const std::vector<std::string>& args) {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(pipe_ends[1], STDOUT_FILENO);
+        ::close(pipe_ends[0]);
+        ::close(pipe_ends[1]);
+        std::vector<char*> argv;
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::setenv(print_command_line_variable, "1", 1);
+        ::execv("/proc/self/exe", argv.data());
+        ::_exit(127);
+    }
+    ::close(pipe_ends[1]);
+    ChildResult result;
+    char chunk[4096];
+    ssize_t got;
+    while ((got = ::read(pipe_ends[0], chunk, sizeof chunk)) > 0) {
+        result.output.append(chunk, static_cast<std::size_t>(got));
+    }
+    ::close(pipe_ends[0]);
+    ::waitpid(pid, &result.status, 0);
+    return result;
+}
+
+TEST(GetCommandLineTest, GivesTheProgramNameAndTheArgumentsJoined) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"posix_clock_test"}, "posix_clock_test"},
+        {{"/some/dir/prog"}, "/some/dir/prog"},
+        {{"prog", "one"}, "prog one"},
+        {{"prog", "one", "two", "3"}, "prog one two 3"},
+        {{"prog", "two words"}, "prog \"two words\""},
+        {{"prog", "tab\there"}, "prog \"tab\there\""},
+        {{"prog", ""}, "prog \"\""},
+        {{"prog", "\xE9t\xE9"}, "prog \xE9t\xE9"},
+    };
+    for (const Case& c : cases) {
+        const ChildResult child = RunSelfWith(c.args);
+        ASSERT_TRUE(WIFEXITED(child.status)) << c.expected;
+        EXPECT_EQ(WEXITSTATUS(child.status), 0) << c.expected;
+        EXPECT_EQ(child.output, c.expected);
+    }
+}
+
+void PrintCommandLine() {
+    const char* line = platform::GetCommandLineA();
+    std::size_t length = std::strlen(line);
+    while (length > 0) {
+        const ssize_t done = ::write(STDOUT_FILENO, line, length);
+        if (done <= 0) break;
+        line += done;
+        length -= static_cast<std::size_t>(done);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv(print_command_line_variable) != nullptr) {
+        PrintCommandLine();
+        return 0;
+    }
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,96 @@
+// colorname and colormatrix as a person sees them on an 80 x 25 terminal, and
+// the exact bytes they write when standard output is not a terminal.
+#include <sstream>
+#include <string>
+
+#include "pty_session.h"
+
+namespace e2e {
+namespace {
+
+const std::string kName = "Morwenna T. Quillfeath";
+
+class ColourProgramsTest : public PtyTest {};
+
+TEST_F(ColourProgramsTest, ColornameShowsTheNameInFourColours) {
+    PtySession session(ProgramPath("colorname"));
+    EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+    EXPECT_EQ(RenderScreen(session.Screen()),
+              "{1:Morwenna T. Quillfeath}|\n"
+              "|\n"
+              "{2:Morwenna T. Quillfeath}|\n"
+              "|\n"
+              "{3:Morwenna T. Quillfeath}|\n"
+              "|\n"
+              "{4:Morwenna T. Quillfeath}|\n"
+              "cursor 8,0\n"
+              "{1} fg=4 bg=0\n"
+              "{2} fg=1 bg=0\n"
+              "{3} fg=6 bg=0\n"
+              "{4} fg=14 bg=0\n");
+}
+
+std::string DescribeCell(int index, const Cell& cell) {
+    std::ostringstream out;
+    out << "cell " << index << ": " << cell << "\n";
+    return out.str();
+}
+
+// One unbroken run of 256 cells from the top left, wrapped by the terminal at
+// column 80; cell k in attribute k: foreground k % 16 on background k / 16.
+TEST_F(ColourProgramsTest, ColormatrixWritesEveryColourPairOnce) {
+    PtySession session(ProgramPath("colormatrix"));
+    EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+    const ScreenSnapshot screen = session.Screen();
+    const std::string full_row = std::string(80, 'A') + "|\n";
+    EXPECT_EQ(RenderScreen(screen, {.attributes = false}),
+              full_row + full_row + full_row + std::string(16, 'A') + "|\ncursor 3,16\n");
+
+    std::string expected;
+    std::string actual;
+    for (int k = 0; k < 256; ++k) {
+        expected += DescribeCell(k, Cell{.text = "A", .fg = k % 16, .bg = k / 16});
+        actual += DescribeCell(k, screen.At(k / 80, k % 80));
+    }
+    EXPECT_EQ(actual, expected);
+}
+
+std::string Repeated(const std::string& text, int times) {
+    std::string result;
+    for (int i = 0; i < times; ++i) result += text;
+    return result;
+}
+
+struct PipedCase {
+    std::string program;
+    std::string output;
+};
+
+// Without a terminal there is nothing to colour: the text alone, byte for byte.
+TEST(ColourProgramsPipedTest, WriteOnlyTheirTextToAPipe) {
+    const PipedCase cases[] = {
+        {"colorname", Repeated(kName + "\r\n\r\n", 4)},
+        {"colormatrix", std::string(256, 'A')},
+    };
+    for (const PipedCase& row : cases) {
+        SCOPED_TRACE(row.program);
+        const RunResult result = RunProgram(ProgramPath(row.program));
+        EXPECT_EQ(result.status, ExitStatus::Exited(0));
+        EXPECT_EQ(result.output, row.output);
+        EXPECT_EQ(result.errors, "");
+    }
+}
+
+TEST(ColourProgramsPipedTest, EndNormallyWhenOutputIsRefused) {
+    for (const std::string program : {"colorname", "colormatrix"}) {
+        for (const Output output : {Output::kClosed, Output::kDevFull}) {
+            SCOPED_TRACE(program + (output == Output::kClosed ? " output closed" : " output on /dev/full"));
+            const RunResult result = RunProgram(ProgramPath(program), {.output = output});
+            EXPECT_EQ(result.status, ExitStatus::Exited(0));
+            EXPECT_EQ(result.errors, "");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace e2e

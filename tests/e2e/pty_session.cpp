@@ -1,0 +1,361 @@
+#include "pty_session.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <system_error>
+
+namespace e2e {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Output that stops for this long has reached the master; it arrives asynchronously.
+constexpr int kQuietMs = 20;
+
+void WriteAll(int fd, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t written = write(fd, bytes, count);
+        if (written < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return;  // the child has gone: nobody reads this any more
+        }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+}
+
+// A whole small /proc file, read with plain open/read: the process may vanish meanwhile.
+std::string ReadProcFile(const std::string& path) {
+    Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    std::string contents;
+    if (!fd.IsOpen()) return contents;
+    char buffer[512];
+    ssize_t got;
+    while ((got = read(fd.get(), buffer, sizeof buffer)) > 0) {
+        contents.append(buffer, static_cast<std::size_t>(got));
+    }
+    return contents;
+}
+
+struct ProcessState {
+    char state = '?';
+    pid_t group = -1;
+};
+
+// /proc/PID/stat: "pid (comm) state ppid pgrp ..."; comm may hold blanks and parentheses.
+ProcessState ReadProcessState(const std::string& pid) {
+    const std::string stat = ReadProcFile("/proc/" + pid + "/stat");
+    const auto comm_end = stat.rfind(')');
+    ProcessState result;
+    if (comm_end == std::string::npos) return result;
+    int parent = 0;
+    int group = 0;
+    if (std::sscanf(stat.c_str() + comm_end + 1, " %c %d %d", &result.state, &parent, &group) == 3) {
+        result.group = group;
+    }
+    return result;
+}
+
+// /proc/PID/syscall: "NR arg1 arg2 ..." while blocked in a system call.
+bool IsBlockedInReadOf(const std::string& pid, dev_t device) {
+    const std::string syscall = ReadProcFile("/proc/" + pid + "/syscall");
+    long number = -1;
+    unsigned long fd = 0;
+    if (std::sscanf(syscall.c_str(), "%ld %lx", &number, &fd) != 2 || number != SYS_read) {
+        return false;
+    }
+    struct stat file {};
+    const std::string link = "/proc/" + pid + "/fd/" + std::to_string(fd);
+    return stat(link.c_str(), &file) == 0 && S_ISCHR(file.st_mode) && file.st_rdev == device;
+}
+
+std::string Utf8(uint32_t code) {
+    std::string bytes;
+    if (code < 0x80) {
+        bytes += static_cast<char>(code);
+    } else if (code < 0x800) {
+        bytes += static_cast<char>(0xC0 | (code >> 6));
+        bytes += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        bytes += static_cast<char>(0xE0 | (code >> 12));
+        bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        bytes += static_cast<char>(0xF0 | (code >> 18));
+        bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return bytes;
+}
+
+// The default flag comes first: a default colour also carries an index.
+int ConsoleColour(const VTermColor& colour, bool foreground) {
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
+        return kDefaultColour;
+    }
+    if (VTERM_COLOR_IS_INDEXED(&colour) && colour.indexed.idx < 16) {
+        return ConsoleColourFromTerminalIndex(colour.indexed.idx);
+    }
+    return kOtherColour;
+}
+
+Cell CellOf(const VTermScreenCell& screen_cell) {
+    Cell cell;
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && screen_cell.chars[i] != 0; ++i) {
+        cell.text += Utf8(screen_cell.chars[i]);
+    }
+    cell.width = screen_cell.width;
+    cell.fg = ConsoleColour(screen_cell.fg, true);
+    cell.bg = ConsoleColour(screen_cell.bg, false);
+    cell.reverse = screen_cell.attrs.reverse != 0;
+    cell.underline = screen_cell.attrs.underline != 0;
+    cell.bold = screen_cell.attrs.bold != 0;
+    return cell;
+}
+
+// Built before the fork: the child may only make async-signal-safe calls.
+std::vector<std::string> ChildEnvironment() {
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view variable(*entry);
+        if (!variable.starts_with("TERM=") && !variable.starts_with("COLUMNS=") &&
+            !variable.starts_with("LINES=")) {
+            environment.emplace_back(variable);
+        }
+    }
+    environment.emplace_back("TERM=xterm");
+    return environment;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& strings) {
+    std::vector<char*> pointers;
+    for (auto& text : strings) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+[[noreturn]] void ExecChild(char* const* argv, char* const* envp) {
+    // The test process ignores SIGPIPE; the program gets the default back.
+    signal(SIGPIPE, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execve(argv[0], argv, envp);
+    constexpr char message[] = "e2e: exec failed\r\n";
+    (void)!write(STDERR_FILENO, message, sizeof message - 1);
+    _exit(127);
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& out, const TerminalMode& mode) {
+    return out << (mode.canonical ? "canonical" : "non-canonical") << (mode.echo ? " echo" : " no-echo");
+}
+
+PtySession::PtySession(std::string path, std::vector<std::string> args, int rows, int cols)
+    : path_(std::move(path)) {
+    std::vector<std::string> argv_strings{path_};
+    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+    std::vector<std::string> environment = ChildEnvironment();
+    const std::vector<char*> argv = Pointers(argv_strings);
+    const std::vector<char*> envp = Pointers(environment);
+
+    vterm_.reset(vterm_new(rows, cols));
+    vterm_set_utf8(vterm_.get(), 1);
+    vterm_screen_reset(vterm_obtain_screen(vterm_.get()), 1);  // the first input crashes without it
+    vterm_output_set_callback(
+        vterm_.get(),
+        [](const char* bytes, std::size_t count, void* session) {
+            static_cast<PtySession*>(session)->Answer(bytes, count);
+        },
+        this);
+
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    int master = -1;
+    pid_ = forkpty(&master, nullptr, nullptr, &size);
+    if (pid_ < 0) {
+        throw std::system_error(errno, std::generic_category(), "forkpty");
+    }
+    if (pid_ == 0) {
+        ExecChild(argv.data(), envp.data());
+    }
+    master_.Reset(master);
+    fcntl(master, F_SETFD, FD_CLOEXEC);  // later children must not hold this terminal open
+
+    char name[64];
+    struct stat terminal {};
+    if (ptsname_r(master, name, sizeof name) != 0 || stat(name, &terminal) != 0) {
+        const int error = errno;
+        KillAndReap(pid_);
+        throw std::system_error(error, std::generic_category(), "ptsname");
+    }
+    terminal_device_ = terminal.st_rdev;
+}
+
+void PtySession::VTermDeleter::operator()(VTerm* vterm) const { vterm_free(vterm); }
+
+PtySession::~PtySession() {
+    if (!exit_status_) {
+        kill(-pid_, SIGKILL);  // the child leads its own session and process group
+        KillAndReap(pid_);
+    }
+}
+
+void PtySession::Answer(const char* bytes, std::size_t count) { WriteAll(master_.get(), bytes, count); }
+
+bool PtySession::ReadTerminal(int wait_ms) {
+    if (closed_) return false;
+    pollfd ready{master_.get(), POLLIN, 0};
+    const int count = poll(&ready, 1, wait_ms);
+    if (count < 0 && errno != EINTR) {
+        throw std::system_error(errno, std::generic_category(), "poll");
+    }
+    if (count <= 0) return false;
+    char buffer[4096];
+    const ssize_t got = read(master_.get(), buffer, sizeof buffer);
+    if (got > 0) {
+        output_.append(buffer, static_cast<std::size_t>(got));
+        vterm_input_write(vterm_.get(), buffer, static_cast<std::size_t>(got));
+        return true;
+    }
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    closed_ = true;  // EIO: no descriptor of the other side is open any more
+    return false;
+}
+
+void PtySession::ReadUntilQuiet(Clock::time_point deadline) {
+    while (Clock::now() < deadline &&
+           ReadTerminal(std::min(kQuietMs, MillisecondsUntil(deadline)))) {
+    }
+}
+
+bool PtySession::IsBlockedReadingTerminal() const {
+    const pid_t foreground = tcgetpgrp(master_.get());
+    if (foreground <= 0) return false;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return false;
+    bool blocked = false;
+    while (dirent* entry = readdir(proc)) {
+        const std::string pid = entry->d_name;
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const ProcessState state = ReadProcessState(pid);
+        if (state.group == foreground && state.state == 'S' &&
+            IsBlockedInReadOf(pid, terminal_device_)) {
+            blocked = true;
+            break;
+        }
+    }
+    closedir(proc);
+    return blocked;
+}
+
+TerminalMode PtySession::WaitForInput(std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    for (;;) {
+        ReadUntilQuiet(deadline);
+        if (closed_) Fail("the program closed the terminal while a read was awaited");
+        if (IsBlockedReadingTerminal()) {
+            const std::size_t seen = output_.size();
+            ReadUntilQuiet(deadline);
+            if (output_.size() == seen && !closed_ && IsBlockedReadingTerminal()) {
+                return Mode();
+            }
+        }
+        if (Clock::now() >= deadline) {
+            Fail("no read of the terminal within " + std::to_string(timeout.count()) + " ms");
+        }
+    }
+}
+
+TerminalMode PtySession::Mode() const {
+    termios mode{};
+    if (tcgetattr(master_.get(), &mode) != 0) {
+        throw std::system_error(errno, std::generic_category(), "tcgetattr");
+    }
+    return {.canonical = (mode.c_lflag & ICANON) != 0, .echo = (mode.c_lflag & ECHO) != 0};
+}
+
+void PtySession::Type(std::string_view bytes) { WriteAll(master_.get(), bytes.data(), bytes.size()); }
+
+ExitStatus PtySession::WaitForExit(std::chrono::milliseconds timeout) {
+    if (exit_status_) return *exit_status_;
+    const auto deadline = Clock::now() + timeout;
+    while (!closed_ && Clock::now() < deadline) {
+        ReadTerminal(MillisecondsUntil(deadline));
+    }
+    ExitStatus status;
+    if (!closed_ || !ReapBefore(pid_, deadline, status)) {
+        Fail("the program did not end within " + std::to_string(timeout.count()) + " ms");
+    }
+    exit_status_ = status;
+    return status;
+}
+
+void PtySession::Signal(int signal) {
+    if (!exit_status_) kill(pid_, signal);
+}
+
+ScreenSnapshot PtySession::Screen() const {
+    ScreenSnapshot snapshot;
+    vterm_get_size(vterm_.get(), &snapshot.rows, &snapshot.cols);
+    const VTermScreen* screen = vterm_obtain_screen(vterm_.get());
+    for (int row = 0; row < snapshot.rows; ++row) {
+        std::vector<Cell>& cells = snapshot.cells.emplace_back();
+        for (int col = 0; col < snapshot.cols; ++col) {
+            VTermScreenCell screen_cell{};
+            vterm_screen_get_cell(screen, VTermPos{row, col}, &screen_cell);
+            cells.push_back(CellOf(screen_cell));
+            if (col > 0 && cells[col - 1].width == 2) {
+                cells.back() = Cell{.text = "", .width = 0};
+            }
+        }
+    }
+    VTermPos cursor{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vterm_.get()), &cursor);
+    snapshot.cursor = {cursor.row, cursor.col};
+    return snapshot;
+}
+
+void PtySession::Fail(const std::string& what) const {
+    throw std::runtime_error(path_ + ": " + what + "; the screen:\n" + RenderScreen(Screen()));
+}
+
+std::string PtyUnavailableReason() {
+    int master = -1;
+    int terminal = -1;
+    if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) {
+        return std::string("openpty: ") + std::strerror(errno);
+    }
+    close(master);
+    close(terminal);
+    return "";
+}
+
+void PtyTest::SetUp() {
+    const std::string reason = PtyUnavailableReason();
+    if (reason.empty()) return;
+    if (std::getenv("CI") != nullptr) {
+        FAIL() << "CI must run the terminal tests, but no pseudo-terminal can be opened: " << reason;
+    }
+    GTEST_SKIP() << "no pseudo-terminal can be opened: " << reason;
+}
+
+}  // namespace e2e

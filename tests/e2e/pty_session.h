@@ -1,0 +1,100 @@
+// A built program running in a real pseudo-terminal, its screen read through
+// a real terminal emulator (libvterm). Waits have timeouts; a wait that times
+// out throws, with the screen in the message, which fails the test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fd.h"
+#include "process.h"
+#include "screen.h"
+
+struct VTerm;
+
+namespace e2e {
+
+// The child's terminal mode, as the line discipline holds it.
+struct TerminalMode {
+    bool canonical = true;  // input delivered a line at a time
+    bool echo = true;
+    friend bool operator==(const TerminalMode&, const TerminalMode&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const TerminalMode& mode);
+
+inline constexpr TerminalMode kLineMode{.canonical = true, .echo = true};
+inline constexpr TerminalMode kRawMode{.canonical = false, .echo = false};
+
+class PtySession {
+public:
+    // Starts `path` (absolute) with `args` on a new pseudo-terminal of that
+    // size, TERM=xterm. Throws when no pseudo-terminal can be had.
+    explicit PtySession(std::string path, std::vector<std::string> args = {}, int rows = 25,
+                        int cols = 80);
+    // Kills the child's process group and reaps the child, unless it was reaped.
+    ~PtySession();
+    PtySession(const PtySession&) = delete;
+    PtySession& operator=(const PtySession&) = delete;
+
+    // Returns once a process of the terminal's foreground group sleeps in a
+    // read of the terminal and no output came for 20 ms before and after
+    // seeing that; gives the mode it reads in. Throws on timeout or if the
+    // program closed the terminal first.
+    TerminalMode WaitForInput(std::chrono::milliseconds timeout = kDefaultTimeout);
+    TerminalMode Mode() const;
+
+    // Writes the bytes as typed keys: "\r" is Enter. Send one input item per WaitForInput.
+    void Type(std::string_view bytes);
+
+    // Reads the terminal until the program and everything it started have
+    // closed it, then reaps the program. Throws on timeout.
+    ExitStatus WaitForExit(std::chrono::milliseconds timeout = kDefaultTimeout);
+
+    void Signal(int signal);
+    pid_t Pid() const { return pid_; }
+
+    // The screen as it stands after the output read so far. Take it after
+    // WaitForInput or WaitForExit, never mid-output.
+    ScreenSnapshot Screen() const;
+    // Every byte read from the terminal so far.
+    const std::string& RawOutput() const { return output_; }
+
+private:
+    bool ReadTerminal(int wait_ms);
+    void ReadUntilQuiet(std::chrono::steady_clock::time_point deadline);
+    bool IsBlockedReadingTerminal() const;
+    [[noreturn]] void Fail(const std::string& what) const;
+    void Answer(const char* bytes, std::size_t count);
+
+    std::string path_;
+    pid_t pid_ = -1;
+    Fd master_;
+    dev_t terminal_device_ = 0;
+    struct VTermDeleter {
+        void operator()(VTerm* vterm) const;
+    };
+    std::unique_ptr<VTerm, VTermDeleter> vterm_;
+    std::string output_;
+    bool closed_ = false;  // every descriptor of the terminal's other side is closed
+    std::optional<ExitStatus> exit_status_;
+};
+
+// Why no pseudo-terminal can be opened here; "" when one can.
+std::string PtyUnavailableReason();
+
+// Base of tests that need a pseudo-terminal: without one it fails when the
+// environment variable CI is set, and skips with the reason otherwise.
+class PtyTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+};
+
+}  // namespace e2e

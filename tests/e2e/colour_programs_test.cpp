@@ -30,9 +30,12 @@ TEST_F(ColourProgramsTest, ColornameShowsTheNameInFourColours) {
               "{4} fg=14 bg=0\n");
 }
 
+// Cells 16 r to 16 r + 15 on line r, so that a failure diff stays short.
 std::string DescribeCell(int index, const Cell& cell) {
     std::ostringstream out;
-    out << "cell " << index << ": " << cell << "\n";
+    if (index % 16 == 0) out << "cells " << index << "-" << index + 15 << ":";
+    out << " {" << cell << "}";
+    if (index % 16 == 15) out << "\n";
     return out.str();
 }
 

@@ -19,12 +19,10 @@ struct Look {
 
 bool IsBlank(const Cell& cell) { return cell.text.empty() || cell.text == " "; }
 
-Look LookOf(const Cell& cell) {
-    if (cell.text.empty()) {
-        return Look{.bg = cell.bg};
-    }
-    return Look{cell.fg, cell.bg, cell.reverse, cell.underline, cell.bold};
-}
+Look FullLook(const Cell& cell) { return {cell.fg, cell.bg, cell.reverse, cell.underline, cell.bold}; }
+
+// The look that counts: an empty cell shows only its background.
+Look LookOf(const Cell& cell) { return cell.text.empty() ? Look{.bg = cell.bg} : FullLook(cell); }
 
 std::string ColourName(int colour) {
     if (colour == kDefaultColour) return "default";
@@ -32,13 +30,12 @@ std::string ColourName(int colour) {
     return std::to_string(colour);
 }
 
-std::string LegendLine(int id, const Look& look) {
-    std::string line = "{" + std::to_string(id) + "} fg=" + ColourName(look.fg) +
-                       " bg=" + ColourName(look.bg);
-    if (look.reverse) line += " reverse";
-    if (look.underline) line += " underline";
-    if (look.bold) line += " bold";
-    return line;
+std::string Describe(const Look& look) {
+    std::string text = "fg=" + ColourName(look.fg) + " bg=" + ColourName(look.bg);
+    if (look.reverse) text += " reverse";
+    if (look.underline) text += " underline";
+    if (look.bold) text += " bold";
+    return text;
 }
 
 // Characters a cell adds to its row's text: a blank for an empty cell,
@@ -55,26 +52,25 @@ public:
     std::string Line(const std::vector<Cell>& row) {
         const std::size_t end = SignificantEnd(row);
         std::string line;
-        bool in_run = false;
         Look current{};
         for (std::size_t col = 0; col < end; ++col) {
+            if (row[col].width == 0) continue;  // drawn with the wide character before it
             const Look look = options_.attributes ? LookOf(row[col]) : Look{};
             if (look != current) {
-                if (in_run) line += "}";
-                in_run = look != Look{};
-                if (in_run) line += "{" + std::to_string(IdOf(look)) + ":";
+                if (current != Look{}) line += "}";
+                if (look != Look{}) line += "{" + std::to_string(IdOf(look)) + ":";
                 current = look;
             }
             line += ShownText(row[col]);
         }
-        if (in_run) line += "}";
+        if (current != Look{}) line += "}";
         return line + "|";
     }
 
     std::string Legend() const {
         std::string legend;
         for (std::size_t i = 0; i < looks_.size(); ++i) {
-            legend += LegendLine(static_cast<int>(i) + 1, looks_[i]) + "\n";
+            legend += "{" + std::to_string(i + 1) + "} " + Describe(looks_[i]) + "\n";
         }
         return legend;
     }
@@ -105,12 +101,7 @@ private:
 }  // namespace
 
 std::ostream& operator<<(std::ostream& out, const Cell& cell) {
-    out << "\"" << cell.text << "\" width=" << cell.width << " fg=" << ColourName(cell.fg)
-        << " bg=" << ColourName(cell.bg);
-    if (cell.reverse) out << " reverse";
-    if (cell.underline) out << " underline";
-    if (cell.bold) out << " bold";
-    return out;
+    return out << "\"" << cell.text << "\" width=" << cell.width << " " << Describe(FullLook(cell));
 }
 
 std::ostream& operator<<(std::ostream& out, const Cursor& cursor) {

@@ -60,15 +60,19 @@ constexpr char HexDigitChar(std::uint32_t digit) { return "0123456789ABCDEF"[dig
 // ----------------------------------------------------------------- Input
 
 // Reads one line and stores up to max_chars (0 to 128) of its characters and a
-// NUL; returns how many were stored. What does not fit stays pending for the
-// next line read. Above 128: writes an error line, reads nothing, returns 0 and
-// leaves buffer untouched. At end of input: an empty text and 0.
+// NUL; returns how many were stored. The console delivers the line and its CR
+// LF cut at max_chars + 2: what does not fit stays pending for the next line
+// read, so a line of max_chars + 1 or + 2 characters loses its last one or two.
+// Above 128: writes an error line, reads nothing, returns 0 and leaves buffer
+// untouched. Fewer than two characters delivered (the lone LF left of a line
+// one too long, or the end of input): an empty text and 0.
 std::uint32_t ReadString(char* buffer, std::uint32_t max_chars);
-// Reads one key without echo and without waiting for Enter (Enter gives 13).
-// Returns 0 at end of input.
+// Reads one key without echo and without waiting for Enter (Enter gives 13,
+// Ctrl+C gives 3); the input mode is put back afterwards. Returns 0 at end of
+// input.
 std::uint8_t ReadKeystroke();
-// Writes "Press [Enter] to continue..." and waits for an empty line; typed-ahead
-// input is discarded. Returns at end of input.
+// Writes "Press [Enter] to continue..." and CR LF, then waits for an empty line;
+// lines with text and typed-ahead input are discarded. Returns at end of input.
 void WaitForEnter();
 
 // ---------------------------------------------------------- Integer input
@@ -82,11 +86,14 @@ struct SignedInput {
 constexpr bool IsDecimalDigit(char character) {
     return static_cast<unsigned char>(character) - 48u <= 9u;
 }
-// Reads a line of at most 80 characters as a signed 32-bit decimal. Writes
-// " <invalid integer>" or " <32-bit integer overflow>" and CR LF on an error and
-// returns 0, not valid. An empty or all-blank line is 0, valid.
+// Reads a line of at most 80 characters as a signed 32-bit decimal: blanks
+// (not tabs) skipped, then '-', or '+' with a digit after it, then the digits up
+// to the first other character. Writes " <invalid integer>" (a '+' without a
+// digit) or " <32-bit integer overflow>" and CR LF on an error and returns 0, not
+// valid. An empty or all-blank line, or one with no digits, is 0, valid.
 SignedInput ReadSigned();
-// Reads a line of at most 128 characters as hexadecimal; never fails, writes
+// Reads a line of at most 128 characters as hexadecimal, every character a
+// digit: 'a' to 'f' as 'A' to 'F', anything else as 255. Never fails, writes
 // nothing. Only the last eight digits count.
 std::uint32_t ReadHex32();
 

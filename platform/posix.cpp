@@ -21,9 +21,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <initializer_list>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
@@ -287,6 +289,414 @@ BOOL SetConsoleTextAttribute(HANDLE handle, WORD attribute) {
     }
     *end++ = 'm';
     EmitSequence(static_cast<int>(handle), sequence, static_cast<std::size_t>(end - sequence));
+    return 1;
+}
+
+// ------------------------------------------------------------------- Input
+//
+// Line mode (the console mode at start) leaves echo and editing to the
+// terminal's own canonical mode. A line taken in is presented as its characters
+// followed by CR LF; a read delivers at most what it asks for and the rest stays
+// pending, to be served at once, without a new echo, to the next read of either
+// kind. Mode 0 reads one key with the terminal's line editing, echo and signal
+// keys off.
+//
+// Standard input that is not a terminal follows the same delivery rules; its
+// lines are echoed to standard output as the terminal would echo them, and a
+// script's LF is the Enter key (13) of a key read.
+
+namespace {
+
+constexpr DWORD line_mode = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+
+// Characters of the longest line the terminal's canonical mode holds (the line
+// and its LF fill its 4096-byte buffer); longer script lines arrive in pieces of
+// this size, each a line of its own.
+constexpr std::size_t line_limit = 4095;
+
+// A key after Esc that arrives within this time belongs to it: an arrow or
+// function key's sequence, or Alt with a key. Terminals send a sequence in one
+// write, so its bytes arrive well within it, while a person does not type a
+// second key that fast after Esc.
+constexpr int escape_wait_ms = 50;
+
+constexpr unsigned char escape_key = 0x1B;
+
+DWORD console_mode = line_mode;
+
+// What a read took in and has not yet delivered.
+struct PendingRest {
+    char bytes[line_limit + 1 + 2];  // a whole terminal read, then CR LF
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+PendingRest pending;
+
+// Standard input that is not a terminal is read in blocks; what is read ahead
+// here is still the unread script, which a flush leaves alone.
+struct ScriptBuffer {
+    char bytes[2 * (line_limit + 1)];
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+ScriptBuffer script;
+
+bool HasPending() { return pending.start < pending.end; }
+
+void DropPending() { pending.start = pending.end = 0; }
+
+void PresentLine(const char* characters, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        pending.bytes[i] = characters[i];
+    }
+    pending.bytes[length] = '\r';
+    pending.bytes[length + 1] = '\n';
+    pending.start = 0;
+    pending.end = length + 2;
+}
+
+void PresentKey(unsigned char key) {
+    pending.bytes[0] = static_cast<char>(key);
+    pending.start = 0;
+    pending.end = 1;
+}
+
+DWORD DeliverPending(void* buffer, DWORD requested) {
+    auto* out = static_cast<char*>(buffer);
+    DWORD count = 0;
+    while (count < requested && HasPending()) {
+        out[count++] = pending.bytes[pending.start++];
+    }
+    return count;
+}
+
+void EchoLine(const char* characters, std::size_t length) {
+    WriteConsoleA(STDOUT_FILENO, characters, static_cast<DWORD>(length), nullptr, nullptr);
+    WriteConsoleA(STDOUT_FILENO, "\r\n", 2, nullptr, nullptr);
+}
+
+// Waits up to wait_ms (for ever when negative) for input; false on timeout.
+bool WaitReadable(int fd, int wait_ms) {
+    pollfd readable{fd, POLLIN, 0};
+    return RetryOnInterrupt([&] { return ::poll(&readable, 1, wait_ms); }) > 0;
+}
+
+// One read(); a descriptor left non-blocking is waited on. 0 at end of input
+// and on errors, which end the input just the same.
+std::size_t ReadSome(int fd, char* bytes, std::size_t room) {
+    for (;;) {
+        const ssize_t got = RetryOnInterrupt([&] { return ::read(fd, bytes, room); });
+        if (got > 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitReadable(fd, -1)) {
+            continue;
+        }
+        return 0;
+    }
+}
+
+// The terminal delivers one edited line per read, with its LF, or without it
+// after Ctrl+D. Either way the cursor must end on the next row, as after Enter.
+bool TakeTerminalLine(int fd) {
+    static char line[line_limit + 1];
+    std::size_t length = ReadSome(fd, line, sizeof line);
+    if (length == 0) {
+        return false;
+    }
+    if (line[length - 1] == '\n') {
+        --length;
+    } else {
+        WriteConsoleA(STDOUT_FILENO, "\r\n", 2, nullptr, nullptr);
+    }
+    PresentLine(line, length);
+    return true;
+}
+
+std::size_t ScriptAvailable() { return script.end - script.start; }
+
+bool RefillScript(int fd) {
+    const std::size_t available = ScriptAvailable();
+    for (std::size_t i = 0; i < available; ++i) {
+        script.bytes[i] = script.bytes[script.start + i];
+    }
+    script.start = 0;
+    script.end = available;
+    const std::size_t got = ReadSome(fd, script.bytes + script.end, sizeof script.bytes - script.end);
+    script.end += got;
+    return got > 0;
+}
+
+std::size_t FindLineFeed(const char* bytes, std::size_t count) {
+    std::size_t i = 0;
+    while (i < count && bytes[i] != '\n') {
+        ++i;
+    }
+    return i;
+}
+
+// Takes the script's next line, or a piece of line_limit characters, or the
+// characters left before the end of input.
+bool TakeScriptLine(int fd) {
+    for (;;) {
+        const char* start = script.bytes + script.start;
+        const std::size_t available = ScriptAvailable();
+        // A line of line_limit characters still comes whole with its LF.
+        const std::size_t scanned = available < line_limit + 1 ? available : line_limit + 1;
+        std::size_t length = FindLineFeed(start, scanned);
+        const bool has_line_feed = length < scanned;
+        const bool is_piece = !has_line_feed && length >= line_limit;
+        if (is_piece) {
+            length = line_limit;
+        }
+        if (has_line_feed || is_piece || (!RefillScript(fd) && length > 0)) {
+            // RefillScript moves the bytes, so the line is found again.
+            start = script.bytes + script.start;
+            PresentLine(start, length);
+            EchoLine(start, length);
+            script.start += length + (has_line_feed ? 1 : 0);
+            return true;
+        }
+        if (ScriptAvailable() == 0) {
+            return false;
+        }
+    }
+}
+
+// The next byte of a key read, or -1 when none comes within wait_ms or the
+// input has ended.
+int NextTerminalByte(int fd, int wait_ms) {
+    if (wait_ms >= 0 && !WaitReadable(fd, wait_ms)) {
+        return -1;
+    }
+    char byte = 0;
+    return ReadSome(fd, &byte, 1) == 1 ? static_cast<unsigned char>(byte) : -1;
+}
+
+int NextScriptByte(int fd, int wait_ms) {
+    if (ScriptAvailable() == 0) {
+        if (wait_ms >= 0 && !WaitReadable(fd, wait_ms)) {
+            return -1;
+        }
+        if (!RefillScript(fd)) {
+            return -1;
+        }
+    }
+    const auto byte = static_cast<unsigned char>(script.bytes[script.start++]);
+    return byte == '\n' ? '\r' : byte;
+}
+
+int NextKeyByte(int fd, int wait_ms) {
+    return IsTerminal(fd) ? NextTerminalByte(fd, wait_ms) : NextScriptByte(fd, wait_ms);
+}
+
+// The rest of ESC [ : parameter and intermediate bytes (0x20 to 0x3F) up to the
+// final byte. A sequence broken off by a pause ends there.
+void SkipControlSequence(int fd) {
+    int byte = 0;
+    do {
+        byte = NextKeyByte(fd, escape_wait_ms);
+    } while (byte >= 0x20 && byte <= 0x3F);
+}
+
+// Keys that yield no character reach us as escape sequences; the console
+// skips them, so they are read and dropped here. -1 at end of input.
+int ReadKey(int fd) {
+    for (;;) {
+        const int byte = NextKeyByte(fd, -1);
+        if (byte != escape_key) {
+            return byte;
+        }
+        const int next = NextKeyByte(fd, escape_wait_ms);
+        if (next < 0) {
+            return escape_key;
+        }
+        if (next == '[') {
+            SkipControlSequence(fd);
+        } else if (next == 'O') {
+            NextKeyByte(fd, escape_wait_ms);  // SS3: one final byte (F1 to F4, keypad)
+        } else {
+            return next;  // Alt with a key: the key's own character
+        }
+    }
+}
+
+bool TakeInput(int fd) {
+    if ((console_mode & ENABLE_LINE_INPUT) != 0) {
+        return IsTerminal(fd) ? TakeTerminalLine(fd) : TakeScriptLine(fd);
+    }
+    const int key = ReadKey(fd);
+    if (key < 0) {
+        return false;
+    }
+    PresentKey(static_cast<unsigned char>(key));
+    return true;
+}
+
+// ----------------------------------------------------------- Terminal mode
+//
+// The terminal's mode as found is saved once, on the first mode change, and put
+// back at exit and on every signal that ends or stops the process while
+// another mode is in force; a continue puts that mode back. Restoring ignores
+// its errors: there is nobody left to tell.
+
+termios original_mode{};
+termios altered_mode{};
+int terminal_fd = -1;
+volatile std::sig_atomic_t original_saved = 0;
+volatile std::sig_atomic_t mode_altered = 0;
+
+// A process in the background may still put the mode back: tcsetattr stops it
+// with SIGTTOU unless that is blocked.
+void RestoreTerminal() {
+    if (original_saved == 0) {
+        return;
+    }
+    sigset_t ttou;
+    sigset_t previous;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &previous);
+    RetryOnInterrupt([] { return ::tcsetattr(terminal_fd, TCSANOW, &original_mode); });
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+void SetDisposition(int signal_number, void (*handler)(int)) {
+    struct sigaction action{};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(signal_number, &action, nullptr);
+}
+
+void EndOnSignal(int signal_number) {
+    const int saved_errno = errno;
+    RestoreTerminal();
+    SetDisposition(signal_number, SIG_DFL);
+    // Blocked while this handler runs; the default action ends the process as
+    // soon as it returns.
+    raise(signal_number);
+    errno = saved_errno;
+}
+
+void StopOnSignal(int signal_number) {
+    const int saved_errno = errno;
+    RestoreTerminal();
+    SetDisposition(signal_number, SIG_DFL);
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, signal_number);
+    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+    raise(signal_number);  // stops here until continued
+    SetDisposition(signal_number, StopOnSignal);
+    errno = saved_errno;
+}
+
+// Only a process in the foreground may set the mode; one continued in the
+// background gets it back when it reads, is stopped, and is continued again.
+void ResumeOnSignal(int) {
+    const int saved_errno = errno;
+    if (mode_altered != 0 && ::tcgetpgrp(terminal_fd) == ::getpgrp()) {
+        ::tcsetattr(terminal_fd, TCSANOW, &altered_mode);
+    }
+    errno = saved_errno;
+}
+
+// A signal the process was started with ignored stays ignored.
+void CatchUnlessIgnored(int signal_number, void (*handler)(int)) {
+    struct sigaction current{};
+    sigaction(signal_number, nullptr, &current);
+    if (current.sa_handler != SIG_IGN) {
+        SetDisposition(signal_number, handler);
+    }
+}
+
+void GuardTerminalMode() {
+    std::atexit(RestoreTerminal);
+    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        CatchUnlessIgnored(signal_number, EndOnSignal);
+    }
+    CatchUnlessIgnored(SIGTSTP, StopOnSignal);
+    SetDisposition(SIGCONT, ResumeOnSignal);
+}
+
+bool SaveOriginalMode(int fd) {
+    if (original_saved == 0) {
+        if (::tcgetattr(fd, &original_mode) != 0) {
+            return false;
+        }
+        terminal_fd = fd;
+        original_saved = 1;
+        GuardTerminalMode();
+    }
+    return true;
+}
+
+// The original mode with the console mode's missing bits taken away.
+termios TerminalModeFor(DWORD mode) {
+    termios wanted = original_mode;
+    if ((mode & ENABLE_LINE_INPUT) == 0) {
+        // Enter then yields CR itself, and a read returns with the first byte.
+        wanted.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+        wanted.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+        wanted.c_cc[VMIN] = 1;
+        wanted.c_cc[VTIME] = 0;
+    }
+    if ((mode & ENABLE_ECHO_INPUT) == 0) {
+        wanted.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+    }
+    if ((mode & ENABLE_PROCESSED_INPUT) == 0) {
+        // Ctrl+C, Ctrl+\, Ctrl+Z, Ctrl+S, Ctrl+Q and Ctrl+V yield their codes.
+        wanted.c_lflag &= ~static_cast<tcflag_t>(ISIG | IEXTEN);
+        wanted.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    }
+    return wanted;
+}
+
+// TCSANOW: a change must never discard what the user typed ahead.
+void ApplyTerminalMode(int fd, DWORD mode) {
+    if (!SaveOriginalMode(fd)) {
+        return;
+    }
+    mode_altered = 0;
+    altered_mode = TerminalModeFor(mode);
+    mode_altered = mode == line_mode ? 0 : 1;
+    RetryOnInterrupt([&] { return ::tcsetattr(fd, TCSANOW, &altered_mode); });
+}
+
+}  // namespace
+
+BOOL ReadConsoleA(HANDLE input, void* buffer, DWORD requested, DWORD* delivered, void*) {
+    FlushOutput();
+    const int fd = static_cast<int>(input);
+    DWORD count = 0;
+    if (requested > 0 && (HasPending() || TakeInput(fd))) {
+        count = DeliverPending(buffer, requested);
+    }
+    if (delivered != nullptr) {
+        *delivered = count;
+    }
+    return 1;
+}
+
+BOOL GetConsoleMode(HANDLE, DWORD* mode) {
+    *mode = console_mode;
+    return 1;
+}
+
+BOOL SetConsoleMode(HANDLE input, DWORD mode) {
+    console_mode = mode;
+    if (IsTerminal(input)) {
+        ApplyTerminalMode(static_cast<int>(input), mode);
+    }
+    return 1;
+}
+
+BOOL FlushConsoleInputBuffer(HANDLE input) {
+    DropPending();
+    if (IsTerminal(input)) {
+        ::tcflush(static_cast<int>(input), TCIFLUSH);
+    }
     return 1;
 }
 

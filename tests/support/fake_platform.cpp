@@ -139,6 +139,8 @@ void SetCommandLine(std::string command_line) {
 // model for the console's echo.
 void EchoToScreen(std::string_view bytes) { TheWorld().screen.Write(bytes); }
 
+Call& RecordCall(Op op, HANDLE handle, DWORD number) { return Record(op, handle, number); }
+
 }  // namespace fake
 
 namespace platform {

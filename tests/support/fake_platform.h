@@ -104,5 +104,33 @@ void SetCommandLine(std::string command_line);
 
 // ---------------------------------------------------------------- Input
 // (the keyboard model lives in fake_input.cpp)
+//
+// A console keyboard. In line mode (the mode at start) a read waits for a whole
+// line and echoes it onto the screen as it is typed: Backspace ('\b') takes back
+// the last character, Enter ('\r') echoes CR LF. The line is presented as its
+// characters and CR LF; a read delivers at most the count requested and the
+// rest stays pending, served at once and without echo to the next read. Without
+// ENABLE_LINE_INPUT a read takes one key, echoes nothing, and Enter is 13.
+// The echo shows on the screen only, not in Output().
+
+// Keys typed before the program reads: they wait in the input buffer, and a
+// flush discards them, as it discards a pending rest.
+void TypeAhead(std::string_view keys);
+// Keys the user types once the program waits: each call is one burst, which
+// reaches the input buffer only when a read finds too little there. When no
+// burst is left the input has ended: the keys still waiting make a last line,
+// and after them a read delivers 0.
+void WillType(std::string_view keys);
+// The input mode as last set (line input, echo and processed input at start).
+DWORD InputMode();
+// The presented rest of a line that the last read left pending.
+std::string PendingRest();
+// Keys waiting in the input buffer and bursts not yet typed, in order.
+std::string UnreadKeys();
+
+// For the double's own files: records a call of the platform.
+Call& RecordCall(Op op, HANDLE handle, DWORD number);
+// Shows bytes on the modelled screen without recording a write: the echo.
+void EchoToScreen(std::string_view bytes);
 
 }  // namespace fake

@@ -1,0 +1,379 @@
+// The POSIX terminal layer's input: what each read delivers, what it echoes, and
+// what stays pending, with standard input on a pipe, closed, or a
+// pseudo-terminal. Each case runs in a child process, so every case starts from
+// the layer's initial state.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "console/console.h"
+#include "platform/platform.h"
+
+namespace {
+
+using platform::DWORD;
+
+// One thing the child does; every read's delivery is reported back, and so is
+// a point where the child is ready for the next keys.
+struct Step {
+    enum Kind { kRead, kFlush, kMode, kReadKeystroke, kWaitForEnter, kReady } kind;
+    DWORD number = 0;  // characters requested, or the mode
+};
+Step Read(DWORD requested) { return {Step::kRead, requested}; }
+Step Flush() { return {Step::kFlush}; }
+Step Mode(DWORD mode) { return {Step::kMode, mode}; }
+Step Keystroke() { return {Step::kReadKeystroke}; }
+Step Pause() { return {Step::kWaitForEnter}; }
+Step Ready() { return {Step::kReady}; }
+
+enum class Stdin { kPipe, kClosed, kTerminal };
+
+struct ChildRun {
+    std::vector<std::string> deliveries;
+    std::string output;  // everything the child wrote to standard output
+    bool exited_with_zero = false;
+};
+
+void WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t done = ::write(fd, bytes.data(), bytes.size());
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return;
+        bytes.remove_prefix(static_cast<std::size_t>(done));
+    }
+}
+
+constexpr char delivery_tag = 'D';
+constexpr char ready_tag = 'R';
+
+void Report(int fd, char tag, std::string_view bytes) {
+    const auto length = static_cast<std::uint32_t>(bytes.size());
+    WriteAll(fd, std::string_view(&tag, 1));
+    WriteAll(fd, std::string_view(reinterpret_cast<const char*>(&length), sizeof length));
+    WriteAll(fd, bytes);
+}
+
+[[noreturn]] void RunSteps(const std::vector<Step>& steps, int report_fd) {
+    const platform::HANDLE input = platform::GetStdHandle(platform::STD_INPUT_HANDLE);
+    static char buffer[1 << 16];
+    for (const Step& step : steps) {
+        DWORD delivered = 0;
+        switch (step.kind) {
+        case Step::kRead:
+            platform::ReadConsoleA(input, buffer, step.number, &delivered, nullptr);
+            Report(report_fd, delivery_tag, std::string_view(buffer, delivered));
+            break;
+        case Step::kFlush: platform::FlushConsoleInputBuffer(input); break;
+        case Step::kMode: platform::SetConsoleMode(input, step.number); break;
+        case Step::kReadKeystroke: {
+            const char key = static_cast<char>(ReadKeystroke());
+            Report(report_fd, delivery_tag, std::string_view(&key, 1));
+            break;
+        }
+        case Step::kWaitForEnter: WaitForEnter(); break;
+        case Step::kReady: Report(report_fd, ready_tag, ""); break;
+        }
+    }
+    platform::ExitProcess(0);
+}
+
+// Takes the complete reports off the front of bytes.
+struct Reports {
+    std::vector<std::string> deliveries;
+    int ready_count = 0;
+
+    void Take(std::string& bytes) {
+        constexpr std::size_t head = 1 + sizeof(std::uint32_t);
+        while (bytes.size() >= head) {
+            std::uint32_t length = 0;
+            std::memcpy(&length, bytes.data() + 1, sizeof length);
+            if (bytes.size() < head + length) return;
+            if (bytes[0] == ready_tag) {
+                ++ready_count;
+            } else {
+                deliveries.push_back(bytes.substr(head, length));
+            }
+            bytes.erase(0, head + length);
+        }
+    }
+};
+
+// Reads the child's output and its reports to their ends (EOF, or EIO once a
+// pty's child is gone), calling on_ready at each point where it is ready.
+Reports ReadBoth(int output_fd, std::string& output, int report_fd,
+                 const std::function<void()>& on_ready) {
+    Reports reports;
+    std::string report_bytes;
+    pollfd fds[2] = {{output_fd, POLLIN, 0}, {report_fd, POLLIN, 0}};
+    std::string* sinks[2] = {&output, &report_bytes};
+    int open_count = 2;
+    while (open_count > 0) {
+        if (::poll(fds, 2, 20000) <= 0) {
+            ADD_FAILURE() << "the child neither ends nor writes";
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char chunk[4096];
+            const ssize_t got = ::read(fds[i].fd, chunk, sizeof chunk);
+            if (got > 0) {
+                sinks[i]->append(chunk, static_cast<std::size_t>(got));
+            } else if (!(got < 0 && errno == EINTR)) {
+                fds[i].fd = -1;
+                --open_count;
+            }
+        }
+        const int ready_before = reports.ready_count;
+        reports.Take(report_bytes);
+        for (int i = ready_before; i < reports.ready_count; ++i) on_ready();
+    }
+    return reports;
+}
+
+bool ReapedWithZero(pid_t child) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+ChildRun RunWithPipedInput(Stdin source, const std::string& input, const std::vector<Step>& steps) {
+    int in[2], out[2], report[2];
+    if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(report) != 0) {
+        ADD_FAILURE() << "no pipes";
+        return {};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(in[0], STDIN_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        if (source == Stdin::kClosed) ::close(STDIN_FILENO);
+        for (const int fd : {in[0], in[1], out[0], out[1], report[0]}) ::close(fd);
+        RunSteps(steps, report[1]);
+    }
+    for (const int fd : {in[0], out[1], report[1]}) ::close(fd);
+    std::thread typist([&] {
+        WriteAll(in[1], input);
+        ::close(in[1]);
+    });
+    ChildRun run;
+    run.deliveries = ReadBoth(out[0], run.output, report[0], [] {}).deliveries;
+    typist.join();
+    run.exited_with_zero = ReapedWithZero(child);
+    ::close(out[0]);
+    ::close(report[0]);
+    return run;
+}
+
+// The first burst of keys is typed at once, before the child reads: the
+// terminal keeps it. Each further burst is typed when the child is ready for it.
+ChildRun RunOnTerminal(const std::vector<std::string>& bursts, const std::vector<Step>& steps) {
+    int report[2];
+    if (::pipe(report) != 0) return {};
+    int master = -1;
+    winsize size{25, 80, 0, 0};
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+    if (child < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return {};
+    }
+    if (child == 0) {
+        ::close(report[0]);
+        RunSteps(steps, report[1]);
+    }
+    ::close(report[1]);
+    std::size_t next_burst = 0;
+    auto type_next = [&] {
+        if (next_burst < bursts.size()) WriteAll(master, bursts[next_burst++]);
+    };
+    type_next();
+    ChildRun run;
+    run.deliveries = ReadBoth(master, run.output, report[0], type_next).deliveries;
+    run.exited_with_zero = ReapedWithZero(child);
+    ::close(master);
+    ::close(report[0]);
+    return run;
+}
+
+bool HasPseudoTerminal() {
+    int master = -1;
+    int slave = -1;
+    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
+    ::close(master);
+    ::close(slave);
+    return true;
+}
+
+class PosixTerminalInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (HasPseudoTerminal()) return;
+        if (std::getenv("CI") != nullptr) FAIL() << "no pseudo-terminal in CI";
+        GTEST_SKIP() << "no pseudo-terminal here";
+    }
+};
+
+std::string Repeat(char c, std::size_t count) { return std::string(count, c); }
+
+struct LineCase {
+    const char* what;
+    std::string input;
+    std::vector<Step> steps;
+    std::vector<std::string> deliveries;
+    std::string echo;
+};
+
+TEST(PosixInputTest, PipedLinesAreDeliveredLikeTypedOnesAndEchoed) {
+    const std::string x4095 = Repeat('x', 4095);
+    const LineCase cases[] = {
+        {"two lines, then the end", "12\n-5\n", {Read(82), Read(82), Read(82)},
+         {"12\r\n", "-5\r\n", ""}, "12\r\n-5\r\n"},
+        {"cut at the count, the rest at once", "hello world\n", {Read(5), Read(5), Read(5)},
+         {"hello", " worl", "d\r\n"}, "hello world\r\n"},
+        {"a rest larger than the next count", "abcdef\n", {Read(2), Read(82), Read(82)},
+         {"ab", "cdef\r\n", ""}, "abcdef\r\n"},
+        {"empty lines", "\n\n", {Read(82), Read(82), Read(82)}, {"\r\n", "\r\n", ""},
+         "\r\n\r\n"},
+        {"a last line without its line break", "abc", {Read(82), Read(82)}, {"abc\r\n", ""},
+         "abc\r\n"},
+        {"nothing at all", "", {Read(82), Read(82)}, {"", ""}, ""},
+        {"a count of 0 takes nothing in", "q\n", {Read(0), Read(82)}, {"", "q\r\n"}, "q\r\n"},
+        {"bytes of any value", std::string("\0\x01\xff\x1b[A\r\n", 8), {Read(82)},
+         {std::string("\0\x01\xff\x1b[A\r\r\n", 9)}, std::string("\0\x01\xff\x1b[A\r\r\n", 9)},
+        {"the longest line comes whole", x4095 + "\n", {Read(8192), Read(8192)},
+         {x4095 + "\r\n", ""}, x4095 + "\r\n"},
+        {"a longer line comes in pieces", x4095 + "yz\n", {Read(8192), Read(8192), Read(8192)},
+         {x4095 + "\r\n", "yz\r\n", ""}, x4095 + "\r\nyz\r\n"},
+        {"a flush drops only the pending rest", "abcdef\nnext\n", {Read(2), Flush(), Read(82)},
+         {"ab", "next\r\n"}, "abcdef\r\nnext\r\n"},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChildRun run = RunWithPipedInput(Stdin::kPipe, c.input, c.steps);
+        EXPECT_TRUE(run.exited_with_zero);
+        EXPECT_EQ(run.deliveries, c.deliveries);
+        EXPECT_EQ(run.output, c.echo);
+    }
+}
+
+TEST(PosixInputTest, NoLengthOfPipedInputOverrunsABuffer) {
+    // 100000 bytes without a line break, read 128 at a time as WaitForEnter does.
+    const std::string input = Repeat('7', 100000);
+    std::vector<Step> steps(1000, Read(130));
+    const ChildRun run = RunWithPipedInput(Stdin::kPipe, input, steps);
+    ASSERT_TRUE(run.exited_with_zero);
+    std::string delivered;
+    for (const std::string& part : run.deliveries) delivered += part;
+    std::string expected;
+    for (std::size_t at = 0; at < input.size(); at += 4095) {
+        expected += input.substr(at, 4095) + "\r\n";
+    }
+    EXPECT_EQ(delivered, expected);
+    EXPECT_EQ(run.deliveries.back(), "") << "and then the end of input";
+}
+
+TEST(PosixInputTest, PipedKeysAreReadOneAtATime) {
+    const LineCase cases[] = {
+        {"a key, then the script's Enter", "a\n", {Mode(0), Read(1), Read(1), Read(1)},
+         {"a", "\r", ""}, ""},
+        {"an arrow key yields nothing", "\x1b[Ab", {Mode(0), Read(1)}, {"b"}, ""},
+        {"a function key yields nothing", "\x1b[15~\x1bOPq", {Mode(0), Read(1)}, {"q"}, ""},
+        {"Esc alone", "\x1b", {Mode(0), Read(1), Read(1)}, {"\x1b", ""}, ""},
+        {"Alt with a key", "\x1bx", {Mode(0), Read(1)}, {"x"}, ""},
+        {"one key per read", "xyz", {Mode(0), Read(8)}, {"x"}, ""},
+        {"the pending rest comes first", "abc\n",
+         {Read(2), Mode(0), Read(1), Read(1), Read(1), Read(1)}, {"ab", "c", "\r", "\n", ""},
+         "abc\r\n"},
+        {"line reads again after the keys", "kline\n",
+         {Mode(0), Read(1), Mode(7), Read(82)}, {"k", "line\r\n"}, "line\r\n"},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChildRun run = RunWithPipedInput(Stdin::kPipe, c.input, c.steps);
+        EXPECT_TRUE(run.exited_with_zero);
+        EXPECT_EQ(run.deliveries, c.deliveries);
+        EXPECT_EQ(run.output, c.echo);
+    }
+}
+
+TEST(PosixInputTest, AtTheEndOfInputTheLibraryNeitherWaitsNorSpins) {
+    for (const Stdin source : {Stdin::kPipe, Stdin::kClosed}) {
+        SCOPED_TRACE(source == Stdin::kPipe ? "empty pipe" : "closed");
+        const ChildRun run = RunWithPipedInput(
+            source, "", {Read(82), Keystroke(), Pause(), Pause(), Keystroke()});
+        EXPECT_TRUE(run.exited_with_zero);
+        EXPECT_EQ(run.deliveries, (std::vector<std::string>{"", std::string(1, '\0'),
+                                                            std::string(1, '\0')}));
+        EXPECT_EQ(run.output,
+                  "Press [Enter] to continue...\r\nPress [Enter] to continue...\r\n");
+    }
+}
+
+TEST(PosixInputTest, WaitForEnterReadsPastLinesWithTextInAScript) {
+    const ChildRun run = RunWithPipedInput(Stdin::kPipe, "x\n" + Repeat('y', 200) + "\n\nafter\n",
+                                           {Pause(), Read(82)});
+    EXPECT_TRUE(run.exited_with_zero);
+    EXPECT_EQ(run.deliveries, (std::vector<std::string>{"after\r\n"}));
+}
+
+struct TerminalCase {
+    const char* what;
+    std::vector<std::string> bursts;
+    std::vector<Step> steps;
+    std::vector<std::string> deliveries;
+};
+
+TEST_F(PosixTerminalInputTest, LinesAndKeysAreDeliveredByTheSameRules) {
+    const TerminalCase cases[] = {
+        {"cut at the count, the rest at once", {"hello world\n"}, {Read(5), Read(5), Read(5)},
+         {"hello", " worl", "d\r\n"}},
+        {"edited with Backspace", {"12\x7f" "3\n"}, {Read(82)}, {"13\r\n"}},
+        {"Ctrl+D after some characters ends the line", {"abc\x04"}, {Read(82)}, {"abc\r\n"}},
+        {"Ctrl+D on an empty line is the end of input", {"\x04" "after\n"},
+         {Read(82), Read(82)}, {"", "after\r\n"}},
+        {"a flush discards the pending rest and what was typed ahead",
+         {"first\nsecond\n", "third\n"}, {Read(3), Flush(), Ready(), Read(82)},
+         {"fir", "third\r\n"}},
+        {"keys in mode 0: Enter is 13, Ctrl+C is 3", {"", "a\r\x03"},
+         {Mode(0), Ready(), Read(1), Read(1), Read(1)}, {"a", "\r", "\x03"}},
+        {"keys typed ahead in line mode are kept", {"ab"}, {Mode(0), Read(1), Read(1)},
+         {"a", "b"}},
+        {"arrow keys yield nothing", {"", "\x1b[A\x1bOB\x1b[1;5Cb"}, {Mode(0), Ready(), Read(1)},
+         {"b"}},
+        {"Esc alone, after a pause", {"", "\x1b"}, {Mode(0), Ready(), Read(1)}, {"\x1b"}},
+        {"the pending rest before a key", {"xyz\n"}, {Read(2), Mode(0), Read(1)}, {"xy", "z"}},
+        {"ReadKeystroke, then a line again", {"", "k", "line\n"},
+         {Ready(), Keystroke(), Ready(), Read(82)}, {"k", "line\r\n"}},
+    };
+    for (const TerminalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChildRun run = RunOnTerminal(c.bursts, c.steps);
+        EXPECT_TRUE(run.exited_with_zero);
+        EXPECT_EQ(run.deliveries, c.deliveries);
+    }
+}
+
+TEST_F(PosixTerminalInputTest, ALineEndedByCtrlDStillMovesTheCursorToTheNextRow) {
+    const ChildRun run = RunOnTerminal({"abc\x04"}, {Read(82)});
+    EXPECT_EQ(run.output, "abc\r\r\n") << "the terminal's echo, then the line break";
+}
+
+TEST_F(PosixTerminalInputTest, KeysInModeZeroAreNotEchoed) {
+    const ChildRun run = RunOnTerminal({"", "a"}, {Mode(0), Ready(), Read(1), Mode(7)});
+    EXPECT_EQ(run.deliveries, (std::vector<std::string>{"a"}));
+    EXPECT_EQ(run.output, "");
+}
+
+}  // namespace

@@ -579,6 +579,14 @@ void EndOnSignal(int signal_number) {
     errno = saved_errno;
 }
 
+// Only a process in the foreground may set the mode; one continued in the
+// background gets it back when it reads, is stopped, and is continued again.
+void ReapplyAlteredMode() {
+    if (mode_altered != 0 && ::tcgetpgrp(terminal_fd) == ::getpgrp()) {
+        ::tcsetattr(terminal_fd, TCSANOW, &altered_mode);
+    }
+}
+
 void StopOnSignal(int signal_number) {
     const int saved_errno = errno;
     RestoreTerminal();
@@ -589,16 +597,15 @@ void StopOnSignal(int signal_number) {
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     raise(signal_number);  // stops here until continued
     SetDisposition(signal_number, StopOnSignal);
+    // The system drops the stop of a process that no shell could continue
+    // (an orphaned process group); it goes on reading in the altered mode.
+    ReapplyAlteredMode();
     errno = saved_errno;
 }
 
-// Only a process in the foreground may set the mode; one continued in the
-// background gets it back when it reads, is stopped, and is continued again.
 void ResumeOnSignal(int) {
     const int saved_errno = errno;
-    if (mode_altered != 0 && ::tcgetpgrp(terminal_fd) == ::getpgrp()) {
-        ::tcsetattr(terminal_fd, TCSANOW, &altered_mode);
-    }
+    ReapplyAlteredMode();
     errno = saved_errno;
 }
 

@@ -7,13 +7,17 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -83,7 +87,7 @@ void Report(int fd, char tag, std::string_view bytes) {
             break;
         }
         case Step::kWaitForEnter: WaitForEnter(); break;
-        case Step::kReady: Report(report_fd, ready_tag, ""); break;
+        case Step::kReady: Report(report_fd, ready_tag, std::to_string(::getpid())); break;
         }
     }
     platform::ExitProcess(0);
@@ -93,6 +97,7 @@ void Report(int fd, char tag, std::string_view bytes) {
 struct Reports {
     std::vector<std::string> deliveries;
     int ready_count = 0;
+    pid_t ready_pid = 0;  // who reported the last point of readiness
 
     void Take(std::string& bytes) {
         constexpr std::size_t head = 1 + sizeof(std::uint32_t);
@@ -102,6 +107,7 @@ struct Reports {
             if (bytes.size() < head + length) return;
             if (bytes[0] == ready_tag) {
                 ++ready_count;
+                ready_pid = std::stoi(bytes.substr(head, length));
             } else {
                 deliveries.push_back(bytes.substr(head, length));
             }
@@ -111,16 +117,17 @@ struct Reports {
 };
 
 // Reads the child's output and its reports to their ends (EOF, or EIO once a
-// pty's child is gone), calling on_ready at each point where it is ready.
+// pty's child is gone), calling on_ready with the reporter at each point where
+// it is ready.
 Reports ReadBoth(int output_fd, std::string& output, int report_fd,
-                 const std::function<void()>& on_ready) {
+                 const std::function<void(pid_t)>& on_ready) {
     Reports reports;
     std::string report_bytes;
     pollfd fds[2] = {{output_fd, POLLIN, 0}, {report_fd, POLLIN, 0}};
     std::string* sinks[2] = {&output, &report_bytes};
     int open_count = 2;
     while (open_count > 0) {
-        if (::poll(fds, 2, 20000) <= 0) {
+        if (::poll(fds, 2, 10000) <= 0) {
             ADD_FAILURE() << "the child neither ends nor writes";
             break;
         }
@@ -137,14 +144,26 @@ Reports ReadBoth(int output_fd, std::string& output, int report_fd,
         }
         const int ready_before = reports.ready_count;
         reports.Take(report_bytes);
-        for (int i = ready_before; i < reports.ready_count; ++i) on_ready();
+        for (int i = ready_before; i < reports.ready_count; ++i) on_ready(reports.ready_pid);
     }
     return reports;
 }
 
-bool ReapedWithZero(pid_t child) {
+// A child that has not ended a few seconds after its terminal or pipes went
+// quiet is killed, with the job it started, so that a failing case ends.
+bool ReapedWithZero(pid_t child, pid_t job = 0) {
     int status = 0;
-    ::waitpid(child, &status, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the child did not end";
+            if (job > 0) ::kill(job, SIGKILL);
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -168,7 +187,7 @@ ChildRun RunWithPipedInput(Stdin source, const std::string& input, const std::ve
         ::close(in[1]);
     });
     ChildRun run;
-    run.deliveries = ReadBoth(out[0], run.output, report[0], [] {}).deliveries;
+    run.deliveries = ReadBoth(out[0], run.output, report[0], [](pid_t) {}).deliveries;
     typist.join();
     run.exited_with_zero = ReapedWithZero(child);
     ::close(out[0]);
@@ -195,10 +214,10 @@ ChildRun RunOnTerminal(const std::vector<std::string>& bursts, const std::vector
     }
     ::close(report[1]);
     std::size_t next_burst = 0;
-    auto type_next = [&] {
+    auto type_next = [&](pid_t) {
         if (next_burst < bursts.size()) WriteAll(master, bursts[next_burst++]);
     };
-    type_next();
+    type_next(0);
     ChildRun run;
     run.deliveries = ReadBoth(master, run.output, report[0], type_next).deliveries;
     run.exited_with_zero = ReapedWithZero(child);
@@ -374,6 +393,97 @@ TEST_F(PosixTerminalInputTest, KeysInModeZeroAreNotEchoed) {
     const ChildRun run = RunOnTerminal({"", "a"}, {Mode(0), Ready(), Read(1), Mode(7)});
     EXPECT_EQ(run.deliveries, (std::vector<std::string>{"a"}));
     EXPECT_EQ(run.output, "");
+}
+
+// ------------------------------------------------------- Stop and continue
+
+termios ModeOf(int master) {
+    termios mode{};
+    ::tcgetattr(master, &mode);
+    return mode;
+}
+
+bool IsCanonical(const termios& mode) { return (mode.c_lflag & ICANON) != 0; }
+
+bool IsStopped(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t name_end = text.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < text.size() &&
+           text[name_end + 2] == 'T';
+}
+
+template <typename Condition>
+bool Within(std::chrono::milliseconds limit, Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// Runs the steps as a job of its own in the terminal's foreground, as a shell
+// with job control runs it: a stop then really stops it.
+[[noreturn]] void RunAsForegroundJob(const std::vector<Step>& steps, int report_fd) {
+    int go[2];
+    if (::pipe(go) != 0) ::_exit(2);
+    const pid_t job = ::fork();
+    if (job == 0) {
+        ::setpgid(0, 0);
+        char byte = 0;
+        ::close(go[1]);
+        while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        RunSteps(steps, report_fd);
+    }
+    ::setpgid(job, job);
+    ::tcsetpgrp(STDIN_FILENO, job);
+    WriteAll(go[1], "g");
+    int status = 0;
+    while (::waitpid(job, &status, 0) < 0 && errno == EINTR) {
+    }
+    ::_exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1);
+}
+
+TEST_F(PosixTerminalInputTest, AStopPutsTheModeBackAndAContinueSetsModeZeroAgain) {
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    int master = -1;
+    winsize size{25, 80, 0, 0};
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(report[0]);
+        RunAsForegroundJob({Mode(0), Ready(), Read(1), Mode(7)}, report[1]);
+    }
+    ::close(report[1]);
+    const termios line_mode = ModeOf(master);
+    bool raw_while_reading = false;
+    bool stopped = false;
+    bool line_mode_while_stopped = false;
+    bool raw_again = false;
+    auto stop_and_continue = [&](pid_t job) {
+        raw_while_reading = !IsCanonical(ModeOf(master));
+        ::kill(job, SIGTSTP);
+        stopped = Within(std::chrono::seconds(5), [&] { return IsStopped(job); });
+        const termios while_stopped = ModeOf(master);
+        line_mode_while_stopped = while_stopped.c_lflag == line_mode.c_lflag &&
+                                  while_stopped.c_iflag == line_mode.c_iflag;
+        ::kill(job, SIGCONT);
+        raw_again = Within(std::chrono::seconds(5), [&] { return !IsCanonical(ModeOf(master)); });
+        WriteAll(master, "a");
+    };
+    std::string output;
+    const Reports reports = ReadBoth(master, output, report[0], stop_and_continue);
+    EXPECT_TRUE(ReapedWithZero(child, reports.ready_pid));
+    ::close(master);
+    ::close(report[0]);
+    EXPECT_TRUE(raw_while_reading);
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(line_mode_while_stopped) << "the mode found at the start, while stopped";
+    EXPECT_TRUE(raw_again) << "mode 0 again after the continue";
+    EXPECT_EQ(reports.deliveries, (std::vector<std::string>{"a"}));
 }
 
 }  // namespace

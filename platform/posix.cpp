@@ -10,7 +10,9 @@
 //                                 fg 30-37 or, with intensity, 90-97; bg 40-47 or
 //                                 100-107; 4 underline (0x8000); 7 reverse (0x4000).
 // Nothing else reaches the terminal as a control: written control bytes other
-// than CR, LF, BS, TAB and BEL are shown as their code page 437 glyphs.
+// than CR, LF, BS, TAB and BEL are shown as their code page 437 glyphs. The
+// input side writes no sequence of its own: the echo of a line taken in from a
+// pipe, and the line break after a line ended by Ctrl+D, go out as text.
 //
 // When standard output is not a terminal the bytes go out exactly as written and
 // cursor moves and attribute changes write nothing, as a console refuses them on
@@ -537,19 +539,20 @@ bool TakeInput(int fd) {
 //
 // The terminal's mode as found is saved once, on the first mode change, and put
 // back at exit and on every signal that ends or stops the process while
-// another mode is in force; a continue puts that mode back. Restoring ignores
-// its errors: there is nobody left to tell.
+// another mode is in force; a continue puts that mode back. Restoring is
+// idempotent and ignores its errors: there is nobody left to tell. The handlers
+// call only async-signal-safe functions.
 
 termios original_mode{};
 termios altered_mode{};
 int terminal_fd = -1;
-volatile std::sig_atomic_t original_saved = 0;
+bool original_saved = false;
 volatile std::sig_atomic_t mode_altered = 0;
 
 // A process in the background may still put the mode back: tcsetattr stops it
 // with SIGTTOU unless that is blocked.
 void RestoreTerminal() {
-    if (original_saved == 0) {
+    if (mode_altered == 0) {
         return;
     }
     sigset_t ttou;
@@ -628,12 +631,12 @@ void GuardTerminalMode() {
 }
 
 bool SaveOriginalMode(int fd) {
-    if (original_saved == 0) {
+    if (!original_saved) {
         if (::tcgetattr(fd, &original_mode) != 0) {
             return false;
         }
         terminal_fd = fd;
-        original_saved = 1;
+        original_saved = true;
         GuardTerminalMode();
     }
     return true;
@@ -660,14 +663,21 @@ termios TerminalModeFor(DWORD mode) {
     return wanted;
 }
 
-// TCSANOW: a change must never discard what the user typed ahead.
+// TCSANOW: a change must never discard what the user typed ahead. A signal
+// handler must never find the terminal altered without knowing it: the flag
+// goes up before the change and down after the way back.
 void ApplyTerminalMode(int fd, DWORD mode) {
     if (!SaveOriginalMode(fd)) {
         return;
     }
-    mode_altered = 0;
+    if (mode == line_mode) {
+        RetryOnInterrupt([&] { return ::tcsetattr(fd, TCSANOW, &original_mode); });
+        mode_altered = 0;
+        return;
+    }
+    mode_altered = 0;  // a continue must not apply a half-written mode
     altered_mode = TerminalModeFor(mode);
-    mode_altered = mode == line_mode ? 0 : 1;
+    mode_altered = 1;
     RetryOnInterrupt([&] { return ::tcsetattr(fd, TCSANOW, &altered_mode); });
 }
 

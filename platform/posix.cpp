@@ -399,7 +399,8 @@ std::size_t ReadSome(int fd, char* bytes, std::size_t room) {
 }
 
 // The terminal delivers one edited line per read, with its LF, or without it
-// after Ctrl+D. Either way the cursor must end on the next row, as after Enter.
+// after Ctrl+D. Either way the cursor must end on the next row, as after the
+// terminal's echo of Enter, which a file on standard output never sees.
 bool TakeTerminalLine(int fd) {
     static char line[line_limit + 1];
     std::size_t length = ReadSome(fd, line, sizeof line);
@@ -408,7 +409,7 @@ bool TakeTerminalLine(int fd) {
     }
     if (line[length - 1] == '\n') {
         --length;
-    } else {
+    } else if (IsTerminal(STDOUT_FILENO)) {
         WriteConsoleA(STDOUT_FILENO, "\r\n", 2, nullptr, nullptr);
     }
     PresentLine(line, length);

@@ -1,41 +1,14 @@
 // Asks for two integers and prints their sum three times, each time on a
 // cleared screen and followed by a pause until Enter.
-#include "console/console.h"
+#include "programs/interactive/sum_conversation.h"
 
 namespace {
 
-constexpr char first_prompt[] = "Enter an integer 1: ";
-constexpr char second_prompt[] = "Enter an integer 2: ";
-constexpr char sum_text[] = "The sum of the two integers is: ";
-constexpr std::uint8_t prompt_column = 20;
 constexpr int pass_count = 3;
-
-std::int32_t first_value;
-std::int32_t second_value;
-
-// A rejected entry counts as the 0 that comes with it.
-std::int32_t ReadEntry(std::uint8_t row, const char* prompt) {
-    MoveCursor(row, prompt_column);
-    PutText(prompt);
-    const std::int32_t value = ReadSigned().value;
-    PutNewline();
-    return value;
-}
-
-// The sum wraps around in 32 bits, as the processor's addition does.
-std::int32_t WrappingSum(std::int32_t first, std::int32_t second) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(first) +
-                                     static_cast<std::uint32_t>(second));
-}
 
 void RunPass() {
     ClearScreen();
-    first_value = ReadEntry(0, first_prompt);
-    second_value = ReadEntry(1, second_prompt);
-    MoveCursor(3, prompt_column);
-    PutText(sum_text);
-    PutSigned(WrappingSum(first_value, second_value));
-    PutNewline();
+    sum_conversation::AskForTwoAndShowTheirSum();
     WaitForEnter();
 }
 

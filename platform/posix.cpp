@@ -664,22 +664,36 @@ termios TerminalModeFor(DWORD mode) {
     return wanted;
 }
 
-// TCSANOW: a change must never discard what the user typed ahead. A signal
-// handler must never find the terminal altered without knowing it: the flag
-// goes up before the change and down after the way back.
+// The signals whose handlers read or set the terminal's mode.
+sigset_t ModeSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT}) {
+        sigaddset(&signals, signal_number);
+    }
+    return signals;
+}
+
+// TCSANOW: a change must never discard what the user typed ahead. The mode
+// and the flag that tells the handlers about it change together, with those
+// handlers held off: one that ran in between could put the key mode back
+// after the way back to line mode, or find it set without knowing.
 void ApplyTerminalMode(int fd, DWORD mode) {
     if (!SaveOriginalMode(fd)) {
         return;
     }
+    const sigset_t held = ModeSignals();
+    sigset_t previous;
+    sigprocmask(SIG_BLOCK, &held, &previous);
     if (mode == line_mode) {
         RetryOnInterrupt([&] { return ::tcsetattr(fd, TCSANOW, &original_mode); });
         mode_altered = 0;
-        return;
+    } else {
+        altered_mode = TerminalModeFor(mode);
+        RetryOnInterrupt([&] { return ::tcsetattr(fd, TCSANOW, &altered_mode); });
+        mode_altered = 1;
     }
-    mode_altered = 0;  // a continue must not apply a half-written mode
-    altered_mode = TerminalModeFor(mode);
-    mode_altered = 1;
-    RetryOnInterrupt([&] { return ::tcsetattr(fd, TCSANOW, &altered_mode); });
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 }  // namespace

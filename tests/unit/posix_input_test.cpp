@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <chrono>
@@ -484,6 +485,51 @@ TEST_F(PosixTerminalInputTest, AStopPutsTheModeBackAndAContinueSetsModeZeroAgain
     EXPECT_TRUE(line_mode_while_stopped) << "the mode found at the start, while stopped";
     EXPECT_TRUE(raw_again) << "mode 0 again after the continue";
     EXPECT_EQ(reports.deliveries, (std::vector<std::string>{"a"}));
+}
+
+// A continue that arrives just as a key read puts line mode back must not turn
+// the key mode on again behind the program's back.
+TEST_F(PosixTerminalInputTest, AContinueDuringTheWayBackLeavesLineMode) {
+    constexpr int key_count = 500;
+    int master = -1;
+    winsize size{25, 80, 0, 0};
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int raw_after_return = 0;
+        for (int i = 0; i < key_count; ++i) {
+            ReadKeystroke();
+            termios mode{};
+            ::tcgetattr(STDIN_FILENO, &mode);
+            if (!IsCanonical(mode)) ++raw_after_return;
+        }
+        ::_exit(raw_after_return == 0 ? 0 : 1);
+    }
+    const termios line_mode = ModeOf(master);
+    std::atomic<bool> typing{true};
+    // Often enough to hit the way back many times, seldom enough that the
+    // handler does not take all of the child's time.
+    std::thread continues([&] {
+        while (typing) {
+            ::kill(child, SIGCONT);
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
+    });
+    std::thread drain([&] {
+        char chunk[4096];
+        while (::read(master, chunk, sizeof chunk) > 0) {
+        }
+    });
+    WriteAll(master, std::string(key_count, 'x'));
+    const bool clean = ReapedWithZero(child);
+    typing = false;
+    continues.join();
+    const termios after = ModeOf(master);
+    ::close(master);
+    drain.join();
+    EXPECT_TRUE(clean) << "line mode after every key read";
+    EXPECT_EQ(after.c_lflag, line_mode.c_lflag);
+    EXPECT_EQ(after.c_iflag, line_mode.c_iflag);
 }
 
 }  // namespace

@@ -98,11 +98,13 @@ struct OutputBuffer {
 OutputBuffer output;
 
 void FlushOutput();
+void FinishOutput();
+void ReleaseHeldLead(int fd);
 
 void RegisterExitFlush() {
     static bool registered = false;
     if (!registered) {
-        std::atexit(FlushOutput);
+        std::atexit(FinishOutput);
         registered = true;
     }
 }
@@ -110,6 +112,7 @@ void RegisterExitFlush() {
 // Output to another descriptor first sends out what is gathered for the last.
 void UseOutput(int fd) {
     if (fd != output.fd) {
+        ReleaseHeldLead(output.fd);
         FlushOutput();
         output.fd = fd;
         RegisterExitFlush();
@@ -159,7 +162,8 @@ bool KeepsConsoleMeaning(unsigned char byte) {
 }
 
 // A UTF-8 terminal reads C2 80 to C2 9F as the 8-bit control characters, CSI
-// among them. A C2 is therefore held back until the next byte shows it harmless.
+// among them. A C2 is therefore held back until the next byte shows it
+// harmless, across pauses and reads too; alone it shows nothing anyway.
 bool lead_c2_held = false;
 
 void ReleaseHeldLead(int fd) {
@@ -197,11 +201,16 @@ void EmitSequence(int fd, const char* sequence, std::size_t length) {
 }
 
 void FlushOutput() {
-    ReleaseHeldLead(output.fd);
     if (output.used > 0) {
         WriteAll(output.fd, output.bytes, output.used);
         output.used = 0;
     }
+}
+
+// At the exit nothing more can follow a held byte.
+void FinishOutput() {
+    ReleaseHeldLead(output.fd);
+    FlushOutput();
 }
 
 // Appends the decimal digits of value.
@@ -885,7 +894,7 @@ void Sleep(DWORD milliseconds) {
 }
 
 void ExitProcess(unsigned exit_code) {
-    FlushOutput();
+    FinishOutput();
     std::exit(static_cast<int>(exit_code));
 }
 

@@ -193,6 +193,15 @@ TEST(PosixOutput, AHeldLeadByteGoesOutBeforeAnEscapeSequence) {
     EXPECT_EQ(run.output, "\xc2\x1b[1;1H\x9b");
 }
 
+TEST(PosixOutput, APauseDoesNotLetAHeldLeadByteJoinTheNextWrite) {
+    const ChildRun run = OnTerminal([] {
+        Write("\xc2");
+        platform::Sleep(1);
+        Write("\x9b" "31m");
+    });
+    EXPECT_EQ(run.output, "\uFFFD" "31m");
+}
+
 TEST(PosixOutput, APipeGetsTheBytesExactlyAndNoCursorOrColour) {
     std::string every_byte;
     for (int value = 0; value < 256; ++value) every_byte += static_cast<char>(value);

@@ -464,9 +464,14 @@ bool TakeScriptLine(int fd) {
         if (has_line_feed || is_piece || (!RefillScript(fd) && length > 0)) {
             // RefillScript moves the bytes, so the line is found again.
             start = script.bytes + script.start;
+            const std::size_t consumed = length + (has_line_feed ? 1 : 0);
+            // A script written with CR LF line ends reads as the same lines.
+            if (has_line_feed && length > 0 && start[length - 1] == '\r') {
+                --length;
+            }
             PresentLine(start, length);
             EchoLine(start, length);
-            script.start += length + (has_line_feed ? 1 : 0);
+            script.start += consumed;
             return true;
         }
         if (ScriptAvailable() == 0) {

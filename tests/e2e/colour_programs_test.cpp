@@ -1,7 +1,9 @@
 // colorname and colormatrix as a person sees them on an 80 x 25 terminal, and
 // the exact bytes they write when standard output is not a terminal.
+#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "pty_session.h"
 
@@ -56,6 +58,68 @@ TEST_F(ColourProgramsTest, ColormatrixWritesEveryColourPairOnce) {
         actual += DescribeCell(k, screen.At(k / 80, k % 80));
     }
     EXPECT_EQ(actual, expected);
+}
+
+// Every attribute change in what a program wrote to the terminal: the SGR
+// sequence and where it starts.
+struct AttributeChange {
+    std::string sequence;
+    std::size_t at;
+};
+
+std::vector<AttributeChange> AttributeChanges(const std::string& output) {
+    static const std::regex sgr("\x1b\\[[0-9;]*m");
+    std::vector<AttributeChange> changes;
+    for (std::sregex_iterator it(output.begin(), output.end(), sgr), end; it != end; ++it) {
+        changes.push_back({it->str(), static_cast<std::size_t>(it->position())});
+    }
+    return changes;
+}
+
+// Four attributes, 4, 1, 6 and 14 on background 0, each set right before the
+// name it colours; none is set back before the exit.
+TEST_F(ColourProgramsTest, ColornameChangesTheAttributeFourTimesAndNeverResetsIt) {
+    PtySession session(ProgramPath("colorname"));
+    EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+    const std::string& output = session.RawOutput();
+    const std::vector<AttributeChange> changes = AttributeChanges(output);
+
+    // Console colours 4 (red), 1 (blue), 6 (red + green) and 14 (the bright
+    // 6) are terminal colours 1, 4, 3 and the bright 3; background 0 is 40.
+    const std::string expected[] = {"\x1b[0;31;40m", "\x1b[0;34;40m", "\x1b[0;33;40m",
+                                    "\x1b[0;93;40m"};
+    ASSERT_EQ(changes.size(), 4u) << "raw output: " << ::testing::PrintToString(output);
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE("change " + std::to_string(i + 1));
+        EXPECT_EQ(changes[i].sequence, expected[i]);
+        EXPECT_EQ(output.substr(changes[i].at + changes[i].sequence.size(), kName.size()), kName)
+            << "the name follows its attribute";
+    }
+    const std::size_t last_name = output.rfind(kName);
+    ASSERT_NE(last_name, std::string::npos);
+    EXPECT_LT(changes.back().at, last_name) << "no attribute change after the last name";
+}
+
+// 256 attributes, each set right before its own "A"; the last one stays.
+TEST_F(ColourProgramsTest, ColormatrixChangesTheAttributeBeforeEachCellAndNeverResetsIt) {
+    PtySession session(ProgramPath("colormatrix"));
+    EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+    const std::string& output = session.RawOutput();
+    const std::vector<AttributeChange> changes = AttributeChanges(output);
+    ASSERT_EQ(changes.size(), 256u);
+
+    std::string without_changes;
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < changes.size(); ++k) {
+        EXPECT_EQ(output.substr(changes[k].at + changes[k].sequence.size(), 1), "A")
+            << "cell " << k;
+        without_changes += output.substr(from, changes[k].at - from);
+        from = changes[k].at + changes[k].sequence.size();
+    }
+    without_changes += output.substr(from);
+    EXPECT_EQ(without_changes, std::string(256, 'A')) << "only the cells, no line break";
+    EXPECT_EQ(changes.back().at + changes.back().sequence.size() + 1, output.size())
+        << "the last cell's \"A\" is the last byte written";
 }
 
 std::string Repeated(const std::string& text, int times) {

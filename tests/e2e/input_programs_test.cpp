@@ -135,18 +135,50 @@ std::string ReadtenScreen(const std::vector<std::string>& rows, const std::strin
     return screen + Row(values) + Cursor(cursor_row, 0);
 }
 
+// Each entry's row holds the prompt and the echo; a rejected entry's message
+// comes on the row below, then the empty row of the program's line break.
 TEST_F(InputProgramsTest, ReadtenPrintsItsTenEntriesInOneRun) {
-    PtySession session(ProgramPath("readten"));
-    const std::vector<std::string> typed = {"1", "-2", "3", "", "45", "-6", "7", "8", "9", "10"};
-    std::vector<std::string> rows;
-    for (const std::string& entry : typed) {
-        ASSERT_EQ(session.WaitForInput(), kLineMode);
-        session.Type(entry + "\r");
-        rows.push_back(kPrompt + entry);
-        rows.push_back("");
+    struct Entry {
+        std::string typed;
+        std::string message;  // "" for an accepted entry
+    };
+    struct Case {
+        const char* what;
+        std::vector<Entry> entries;
+        std::string values;
+        int cursor_row;
+    };
+    const std::vector<Entry> empty_lines(10, Entry{"", ""});
+    const Case cases[] = {
+        {"accepted entries",
+         {{"1", ""}, {"-2", ""}, {"3", ""}, {"", ""}, {"45", ""},
+          {"-6", ""}, {"7", ""}, {"8", ""}, {"9", ""}, {"10", ""}},
+         "+1-2+3+0+45-6+7+8+9+10", 21},
+        {"ten empty lines", empty_lines, "+0+0+0+0+0+0+0+0+0+0", 21},
+        {"the smallest and the largest entry",
+         {{"-2147483648", ""}, {"2147483647", ""}, {"", ""}, {"", ""}, {"", ""},
+          {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""}},
+         "-2147483648+2147483647+0+0+0+0+0+0+0+0", 21},
+        {"a rejected entry counts as 0 and moves the later rows down",
+         {{"1", ""}, {"+x", " <invalid integer>"}, {"3", ""}, {"4", ""}, {"5", ""},
+          {"6", ""}, {"7", ""}, {"8", ""}, {"9", ""}, {"10", ""}},
+         "+1+0+3+4+5+6+7+8+9+10", 22},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.entries.size(), 10u);
+        PtySession session(ProgramPath("readten"));
+        std::vector<std::string> rows;
+        for (const Entry& entry : c.entries) {
+            ASSERT_EQ(session.WaitForInput(), kLineMode);
+            session.Type(entry.typed + "\r");
+            rows.push_back(kPrompt + entry.typed);
+            if (!entry.message.empty()) rows.push_back(entry.message);
+            rows.push_back("");
+        }
+        EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+        EXPECT_EQ(RenderScreen(session.Screen()), ReadtenScreen(rows, c.values, c.cursor_row));
     }
-    EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
-    EXPECT_EQ(RenderScreen(session.Screen()), ReadtenScreen(rows, "+1-2+3+0+45-6+7+8+9+10", 21));
 }
 
 TEST_F(InputProgramsTest, ReadtenGivesTheRestOfALongLineToTheNextEntryAtOnce) {
@@ -403,6 +435,12 @@ TEST_F(InputProgramsTest, APipedRunShowsTheScreenOfATypedOne) {
     PtySession piped("/bin/sh", {"-c", command});
     EXPECT_EQ(piped.WaitForExit(), ExitStatus::Exited(0));
     EXPECT_EQ(RenderScreen(piped.Screen()), RenderScreen(typed.Screen()));
+
+    // What both show: the third pass, 1 + 2, with "later" echoed below the
+    // pause and the empty line that ended it taking the cursor one row on.
+    const std::string third_pass = AddthriceScreen("1", "2", "+3") + Row("later") + Cursor(7, 0);
+    EXPECT_EQ(RenderScreen(typed.Screen()), third_pass);
+    EXPECT_EQ(RenderScreen(piped.Screen()), third_pass);
 }
 
 }  // namespace

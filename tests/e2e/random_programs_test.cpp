@@ -7,6 +7,7 @@
 #include <bit>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <regex>
 #include <string>
 #include <vector>
@@ -166,6 +167,10 @@ TEST_F(RandomProgramsTest, RandomplacesPutsTheLetterAtItsHundredPlaces) {
     ASSERT_EQ(places.size(), static_cast<std::size_t>(kPlacements));
     EXPECT_EQ(std::vector<Place>(places.begin(), places.begin() + 20), kFirstPlaces);
     EXPECT_EQ(places.back(), kLastPlace);
+    const std::vector<Place> derived = DerivedPlaces();
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        EXPECT_EQ(places[i], derived[i]) << "placement " << i + 1;
+    }
     for (const Place& place : places) {
         EXPECT_TRUE(place.row < 10 && place.col < 10) << place;
     }
@@ -205,15 +210,33 @@ TEST(RandomProgramsPipedTest, WriteExactlyTheirSequences) {
     }
 }
 
+// randomplaces lasts its 100 pauses whatever happens to its output, so its two
+// runs go side by side with the others rather than one after another.
 TEST(RandomProgramsPipedTest, EndNormallyWhenOutputIsRefused) {
+    const auto describe = [](const std::string& program, Output output) {
+        return program + (output == Output::kClosed ? " output closed" : " output on /dev/full");
+    };
+    const Output refusals[] = {Output::kClosed, Output::kDevFull};
+    const std::string randomplaces = ProgramPath("randomplaces");
+    std::vector<std::future<RunResult>> paced;
+    for (const Output output : refusals) {
+        paced.push_back(std::async(std::launch::async, [&randomplaces, output] {
+            return RunProgram(randomplaces, {.output = output, .timeout = std::chrono::seconds(90)});
+        }));
+    }
     for (const std::string program : {"randomints", "randomletters"}) {
-        for (const Output output : {Output::kClosed, Output::kDevFull}) {
-            SCOPED_TRACE(program + (output == Output::kClosed ? " output closed"
-                                                              : " output on /dev/full"));
+        for (const Output output : refusals) {
+            SCOPED_TRACE(describe(program, output));
             const RunResult result = RunProgram(ProgramPath(program), {.output = output});
             EXPECT_EQ(result.status, ExitStatus::Exited(0));
             EXPECT_EQ(result.errors, "");
         }
+    }
+    for (std::size_t i = 0; i < paced.size(); ++i) {
+        SCOPED_TRACE(describe("randomplaces", refusals[i]));
+        const RunResult result = paced[i].get();
+        EXPECT_EQ(result.status, ExitStatus::Exited(0));
+        EXPECT_EQ(result.errors, "");
     }
 }
 

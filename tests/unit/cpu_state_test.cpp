@@ -1,6 +1,6 @@
-// The register model's registers, parts, data block, LOOP and snapshots. The
-// flag rules themselves are checked against the processor in
-// cpu_state_hardware_test.cpp.
+// The register model's registers, parts, data block, LOOP and snapshots, and
+// the flag rules on cases worked out by hand. The flag rules are also checked
+// against the processor in cpu_state_hardware_test.cpp, where there is one.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -134,6 +134,77 @@ TEST(CpuStateFlags, NoInstructionTouchesBitsOutsideTheStatusFlags) {
             cpu.EFL = start_flags;
             step(cpu);
             EXPECT_EQ(cpu.EFL & ~status_flags, start_flags & ~status_flags);
+        }
+    }
+}
+
+// One instruction on one register, with the status flags it must leave,
+// worked out from the instruction rules. keeps_carry: INC and DEC leave CF as
+// it was, so the expected CF is the start one.
+struct FlagCase {
+    const char* what;
+    std::uint32_t CpuState::*full;
+    std::uint32_t before;
+    void (*step)(CpuState& cpu);
+    std::uint32_t after;
+    std::uint32_t flags;
+    bool keeps_carry;
+};
+
+// Each case runs from every status flag clear and from every one set, so a
+// flag the rules clear must be cleared and one they set must be set. The rest
+// of the flags word and the register's bits outside the operand stay.
+TEST(CpuStateFlags, FollowTheRulesOnCasesWorkedOutByHand) {
+    const FlagCase cases[] = {
+        // 0xFF + 0x01 = 0x100: the low byte 00, a carry out of bit 7 and out of
+        // bit 3; the signs of 0xFF and 0x01 differ, so no overflow; zero 1 bits.
+        {"ADD AL, 0x01 with AL = 0xFF", &CpuState::EAX, 0x123456FF,
+         [](CpuState& c) { c.Add(AL, 0x01); }, 0x12345600,
+         flag_CF | flag_PF | flag_AF | flag_ZF, false},
+        // 0x00 - 0xFF borrows: 0x01, one 1 bit; 0 - F borrows from bit 4; the
+        // result's sign is that of 0x00, so no overflow.
+        {"SUB AL, 0xFF with AL = 0x00", &CpuState::EAX, 0x12345600,
+         [](CpuState& c) { c.Sub(AL, 0xFF); }, 0x12345601, flag_CF | flag_AF, false},
+        // 0x1000 + 1: no carry out of bit 3, low byte 0x01 odd, sign 0.
+        {"INC AX with AX = 0x1000", &CpuState::EAX, 0x12341000, [](CpuState& c) { c.Inc(AX); },
+         0x12341001, 0, true},
+        // 0x1001 - 1: no borrow from bit 4, low byte 0x00 even.
+        {"DEC AX with AX = 0x1001", &CpuState::EAX, 0x12341001, [](CpuState& c) { c.Dec(AX); },
+         0x12341000, flag_PF, true},
+        // 0 - 0xFFFFFFF1 = 0x0000000F: nonzero, so CF; 0 - 1 in the low nibble
+        // borrows; 0x0F has four 1 bits.
+        {"NEG EAX with EAX = 0xFFFFFFF1", &CpuState::EAX, 0xFFFFFFF1,
+         [](CpuState& c) { c.Neg(EAX); }, 0x0000000F, flag_CF | flag_PF | flag_AF, false},
+        // 7 - 20 borrows: 0xFFFFFFF3, negative; 7 - 4 in the low nibble does
+        // not borrow; 0xF3 has six 1 bits; both operands positive, no overflow.
+        {"SUB EBX, 20 with EBX = 7", &CpuState::EBX, 7, [](CpuState& c) { c.Sub(EBX, 20); },
+         0xFFFFFFF3, flag_CF | flag_PF | flag_SF, false},
+        // NEG of 0 is the one NEG without CF: the result 0, zero 1 bits.
+        {"NEG EAX with EAX = 0", &CpuState::EAX, 0, [](CpuState& c) { c.Neg(EAX); }, 0,
+         flag_PF | flag_ZF, false},
+        // The most negative number is its own negation: CF, OF and SF; the low
+        // byte 0x00 is even; no borrow from bit 4.
+        {"NEG EAX with EAX = 0x80000000", &CpuState::EAX, 0x80000000,
+         [](CpuState& c) { c.Neg(EAX); }, 0x80000000, flag_CF | flag_PF | flag_SF | flag_OF,
+         false},
+        // Two positive operands, a negative sum: OF and SF without CF; 0xF + 1
+        // carries out of bit 3; the low byte 0x00 is even.
+        {"ADD EAX, 1 with EAX = 0x7FFFFFFF", &CpuState::EAX, 0x7FFFFFFF,
+         [](CpuState& c) { c.Add(EAX, 1); }, 0x80000000, flag_PF | flag_AF | flag_SF | flag_OF,
+         false},
+    };
+    for (const FlagCase& c : cases) {
+        for (const std::uint32_t start_status : {0u, status_flags}) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (start_status == 0 ? ", status flags clear" : ", status flags set"));
+            CpuState cpu{start_state};
+            cpu.EFL = (start_state.EFL & ~status_flags) | start_status;
+            cpu.*c.full = c.before;
+            c.step(cpu);
+            EXPECT_EQ(cpu.*c.full, c.after);
+            const std::uint32_t carry = c.keeps_carry ? start_status & flag_CF : 0;
+            EXPECT_EQ(cpu.EFL & status_flags, c.flags | carry);
+            EXPECT_EQ(cpu.EFL & ~status_flags, start_state.EFL & ~status_flags);
         }
     }
 }

@@ -35,7 +35,18 @@ std::vector<std::uint8_t> Sequence(std::size_t size) {
     return bytes;
 }
 
-TEST(ShowMemory, RuleIsThirtyOneHyphens) { EXPECT_EQ(rule, std::string(31, '-') + "\r\n"); }
+// The rule is the dump's second line of text, right after the header line;
+// the shared `rule` above is checked against the same count.
+TEST(ShowMemory, RuleIsThirtyOneHyphens) {
+    EXPECT_EQ(rule, std::string(31, '-') + "\r\n");
+    const std::string header_line = "\r\nDump of offset 00000000\r\n";
+    for (std::uint32_t unit_size : {1u, 2u, 4u}) {
+        const std::string output = Dump(0, 1, unit_size, Sequence(4));
+        ASSERT_EQ(output.substr(0, header_line.size()), header_line) << "unit size " << unit_size;
+        EXPECT_EQ(output.substr(header_line.size(), 33), std::string(31, '-') + "\r\n")
+            << "unit size " << unit_size;
+    }
+}
 
 TEST(ShowMemory, CountZeroWritesHeaderRuleAndOneLineBreakAndReadsNothing) {
     for (std::uint32_t unit_size : {0u, 1u, 2u, 4u}) {

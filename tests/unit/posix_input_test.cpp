@@ -255,6 +255,18 @@ struct LineCase {
     std::string echo;
 };
 
+// Each case's script on a pipe: what every read delivers and what is echoed.
+template <std::size_t N>
+void ExpectPipedRuns(const LineCase (&cases)[N]) {
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ChildRun run = RunWithPipedInput(Stdin::kPipe, c.input, c.steps);
+        EXPECT_TRUE(run.exited_with_zero);
+        EXPECT_EQ(run.deliveries, c.deliveries);
+        EXPECT_EQ(run.output, c.echo);
+    }
+}
+
 TEST(PosixInputTest, PipedLinesAreDeliveredLikeTypedOnesAndEchoed) {
     const std::string x4095 = Repeat('x', 4095);
     const LineCase cases[] = {
@@ -281,13 +293,7 @@ TEST(PosixInputTest, PipedLinesAreDeliveredLikeTypedOnesAndEchoed) {
         {"a flush drops only the pending rest", "abcdef\nnext\n", {Read(2), Flush(), Read(82)},
          {"ab", "next\r\n"}, "abcdef\r\nnext\r\n"},
     };
-    for (const LineCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        const ChildRun run = RunWithPipedInput(Stdin::kPipe, c.input, c.steps);
-        EXPECT_TRUE(run.exited_with_zero);
-        EXPECT_EQ(run.deliveries, c.deliveries);
-        EXPECT_EQ(run.output, c.echo);
-    }
+    ExpectPipedRuns(cases);
 }
 
 TEST(PosixInputTest, NoLengthOfPipedInputOverrunsABuffer) {
@@ -321,13 +327,7 @@ TEST(PosixInputTest, PipedKeysAreReadOneAtATime) {
         {"line reads again after the keys", "kline\n",
          {Mode(0), Read(1), Mode(7), Read(82)}, {"k", "line\r\n"}, "line\r\n"},
     };
-    for (const LineCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        const ChildRun run = RunWithPipedInput(Stdin::kPipe, c.input, c.steps);
-        EXPECT_TRUE(run.exited_with_zero);
-        EXPECT_EQ(run.deliveries, c.deliveries);
-        EXPECT_EQ(run.output, c.echo);
-    }
+    ExpectPipedRuns(cases);
 }
 
 TEST(PosixInputTest, AtTheEndOfInputTheLibraryNeitherWaitsNorSpins) {

@@ -36,7 +36,7 @@ public:
             const bool complete = end != std::string_view::npos;
             const std::string_view line =
                 script.substr(start, complete ? end - start : std::string_view::npos);
-            AddLine(line);
+            AddLine(line, complete);
             start = complete ? end + 1 : script.size();
         }
     }
@@ -61,11 +61,16 @@ public:
     bool Ended() const { return ended_; }
 
 private:
-    void AddLine(std::string_view line) {
+    // A CR just before the LF that ends a line is part of its line end, as
+    // in a script written with CR LF line ends; it goes with the last piece.
+    void AddLine(std::string_view line, bool complete) {
         do {
-            const std::string_view piece = line.substr(0, terminal_line_limit);
-            lines_.push_back(std::string(piece) + "\r\n");
+            std::string_view piece = line.substr(0, terminal_line_limit);
             line.remove_prefix(piece.size());
+            if (complete && line.empty() && piece.ends_with('\r')) {
+                piece.remove_suffix(1);
+            }
+            lines_.push_back(std::string(piece) + "\r\n");
         } while (!line.empty());
     }
 

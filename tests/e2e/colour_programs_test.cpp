@@ -150,12 +150,7 @@ TEST(ColourProgramsPipedTest, WriteOnlyTheirTextToAPipe) {
 
 TEST(ColourProgramsPipedTest, EndNormallyWhenOutputIsRefused) {
     for (const std::string program : {"colorname", "colormatrix"}) {
-        for (const Output output : {Output::kClosed, Output::kDevFull}) {
-            SCOPED_TRACE(program + (output == Output::kClosed ? " output closed" : " output on /dev/full"));
-            const RunResult result = RunProgram(ProgramPath(program), {.output = output});
-            EXPECT_EQ(result.status, ExitStatus::Exited(0));
-            EXPECT_EQ(result.errors, "");
-        }
+        ExpectEndsCleanlyWhenOutputIsRefused(program);
     }
 }
 

@@ -166,12 +166,7 @@ TEST(DemoProgramsPipedTest, PrintTheSameTextOnEveryRun) {
 
 TEST(DemoProgramsPipedTest, EndNormallyWhenOutputIsRefused) {
     for (const Demo& demo : Demos()) {
-        for (const Output output : {Output::kClosed, Output::kDevFull}) {
-            SCOPED_TRACE(demo.program + (output == Output::kClosed ? " output closed" : " output on /dev/full"));
-            const RunResult result = RunProgram(ProgramPath(demo.program), {.output = output});
-            EXPECT_EQ(result.status, ExitStatus::Exited(0));
-            EXPECT_EQ(result.errors, "");
-        }
+        ExpectEndsCleanlyWhenOutputIsRefused(demo.program);
     }
 }
 

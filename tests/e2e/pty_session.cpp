@@ -358,4 +358,20 @@ void PtyTest::SetUp() {
     GTEST_SKIP() << "no pseudo-terminal can be opened: " << reason;
 }
 
+std::string DescribeRefusal(const std::string& program, Output output) {
+    return program + (output == Output::kClosed ? " output closed" : " output on /dev/full");
+}
+
+void ExpectEndedCleanly(const RunResult& result) {
+    EXPECT_EQ(result.status, ExitStatus::Exited(0));
+    EXPECT_EQ(result.errors, "");
+}
+
+void ExpectEndsCleanlyWhenOutputIsRefused(const std::string& program) {
+    for (const Output output : refused_outputs) {
+        SCOPED_TRACE(DescribeRefusal(program, output));
+        ExpectEndedCleanly(RunProgram(ProgramPath(program), {.output = output}));
+    }
+}
+
 }  // namespace e2e

@@ -97,4 +97,12 @@ protected:
     void SetUp() override;
 };
 
+// The outputs a program must survive: closed, and on a full disk.
+inline constexpr Output refused_outputs[] = {Output::kClosed, Output::kDevFull};
+std::string DescribeRefusal(const std::string& program, Output output);
+// Exit code 0 and nothing on standard error.
+void ExpectEndedCleanly(const RunResult& result);
+// Runs the program once on each refused output and expects it to end cleanly.
+void ExpectEndsCleanlyWhenOutputIsRefused(const std::string& program);
+
 }  // namespace e2e

@@ -213,30 +213,19 @@ TEST(RandomProgramsPipedTest, WriteExactlyTheirSequences) {
 // randomplaces lasts its 100 pauses whatever happens to its output, so its two
 // runs go side by side with the others rather than one after another.
 TEST(RandomProgramsPipedTest, EndNormallyWhenOutputIsRefused) {
-    const auto describe = [](const std::string& program, Output output) {
-        return program + (output == Output::kClosed ? " output closed" : " output on /dev/full");
-    };
-    const Output refusals[] = {Output::kClosed, Output::kDevFull};
     const std::string randomplaces = ProgramPath("randomplaces");
     std::vector<std::future<RunResult>> paced;
-    for (const Output output : refusals) {
+    for (const Output output : refused_outputs) {
         paced.push_back(std::async(std::launch::async, [&randomplaces, output] {
             return RunProgram(randomplaces, {.output = output, .timeout = std::chrono::seconds(90)});
         }));
     }
     for (const std::string program : {"randomints", "randomletters"}) {
-        for (const Output output : refusals) {
-            SCOPED_TRACE(describe(program, output));
-            const RunResult result = RunProgram(ProgramPath(program), {.output = output});
-            EXPECT_EQ(result.status, ExitStatus::Exited(0));
-            EXPECT_EQ(result.errors, "");
-        }
+        ExpectEndsCleanlyWhenOutputIsRefused(program);
     }
     for (std::size_t i = 0; i < paced.size(); ++i) {
-        SCOPED_TRACE(describe("randomplaces", refusals[i]));
-        const RunResult result = paced[i].get();
-        EXPECT_EQ(result.status, ExitStatus::Exited(0));
-        EXPECT_EQ(result.errors, "");
+        SCOPED_TRACE(DescribeRefusal("randomplaces", refused_outputs[i]));
+        ExpectEndedCleanly(paced[i].get());
     }
 }
 

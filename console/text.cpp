@@ -47,11 +47,3 @@ void TextToUpper(char* text) {
         }
     }
 }
-
-void CopyCommandLine(char* target) {
-    const char* command_line = platform::GetCommandLineA();
-    std::uint32_t i = 0;
-    do {
-        target[i] = command_line[i];
-    } while (command_line[i++] != '\0');
-}

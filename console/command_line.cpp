@@ -1,0 +1,12 @@
+// The command line, copied out of the platform's one text. Kept apart from the
+// other text utilities so that a program that never asks for it links none of
+// the platform's command-line code.
+#include "console/console.h"
+
+void CopyCommandLine(char* target) {
+    const char* command_line = platform::GetCommandLineA();
+    std::uint32_t i = 0;
+    do {
+        target[i] = command_line[i];
+    } while (command_line[i++] != '\0');
+}

@@ -1,0 +1,76 @@
+// Only the POSIX command line lives here: the process's arguments joined into
+// the one text that a console program is given.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/posix/internal.h"
+
+namespace platform {
+namespace {
+
+// Room for the longest command line a console program can be given.
+char command_line[32768];
+
+// Joins the arguments of /proc/self/cmdline with blanks; an argument that holds
+// a blank or a tab, or is empty, is put in double quotes so it reads as one.
+void BuildCommandLine() {
+    static char raw[sizeof command_line];
+    const int fd = posix::RetryOnInterrupt([] { return ::open("/proc/self/cmdline", O_RDONLY); });
+    std::size_t length = 0;
+    if (fd >= 0) {
+        while (length < sizeof raw) {
+            const ssize_t got = posix::RetryOnInterrupt(
+                [&] { return ::read(fd, raw + length, sizeof raw - length); });
+            if (got <= 0) {
+                break;
+            }
+            length += static_cast<std::size_t>(got);
+        }
+        ::close(fd);
+    }
+    std::size_t out = 0;
+    const std::size_t limit = sizeof command_line - 1;
+    auto put = [&](char c) {
+        if (out < limit) {
+            command_line[out++] = c;
+        }
+    };
+    std::size_t start = 0;
+    while (start < length) {
+        std::size_t end = start;
+        bool needs_quotes = false;
+        while (end < length && raw[end] != '\0') {
+            needs_quotes = needs_quotes || raw[end] == ' ' || raw[end] == '\t';
+            ++end;
+        }
+        needs_quotes = needs_quotes || end == start;
+        if (start > 0) {
+            put(' ');
+        }
+        if (needs_quotes) {
+            put('"');
+        }
+        for (std::size_t i = start; i < end; ++i) {
+            put(raw[i]);
+        }
+        if (needs_quotes) {
+            put('"');
+        }
+        start = end + 1;
+    }
+    command_line[out] = '\0';
+}
+
+}  // namespace
+
+const char* GetCommandLineA() {
+    static bool built = false;
+    if (!built) {
+        BuildCommandLine();
+        built = true;
+    }
+    return command_line;
+}
+
+}  // namespace platform

@@ -1,0 +1,44 @@
+// What the POSIX files of the platform layer share: the retry of interrupted
+// calls, the terminal test, the output buffer's entry points, the terminal
+// translation that the buffer defers to, and the way into the terminal's mode.
+// Only declarations and one small template live here; each definition has the
+// file of its concern.
+#pragma once
+
+#include <cerrno>
+#include <cstddef>
+
+#include "platform/platform.h"
+
+namespace platform::posix {
+
+// The console input mode at start: line input, echo and processed input.
+inline constexpr DWORD line_mode =
+    ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+
+// Retries a call that a signal interrupted.
+template <typename Call>
+auto RetryOnInterrupt(Call call) {
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result == -1 && errno == EINTR);
+    return result;
+}
+
+// output.cpp: whether a handle is a terminal, and the gathered output.
+bool IsTerminal(HANDLE handle);
+void UseOutput(int fd);
+void Emit(int fd, const char* bytes, std::size_t count);
+void FlushOutput();
+void FinishOutput();
+
+// terminal_text.cpp: bytes as a terminal must get them, and the UTF-8 lead byte
+// that such a translation may hold back.
+void EmitForTerminal(int fd, const unsigned char* bytes, std::size_t count);
+void ReleaseHeldLead(int fd);
+
+// terminal_mode.cpp: the terminal's mode for a console input mode.
+void ApplyTerminalMode(int fd, DWORD mode);
+
+}  // namespace platform::posix

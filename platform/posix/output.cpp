@@ -1,0 +1,143 @@
+// Only POSIX output lives here: the standard handles, the output buffer and the
+// writes that empty it. How bytes are translated for a terminal, and the cursor
+// and colour sequences, live in terminal_text.cpp.
+//
+// Output is gathered and written out before every pause, every read and the
+// exit, and whenever the buffer fills. When standard output is not a terminal
+// the bytes go out exactly as written.
+
+#include <csignal>
+#include <cstdlib>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include "platform/posix/internal.h"
+
+namespace platform {
+namespace posix {
+namespace {
+
+void IgnoreBrokenPipes() {
+    static bool done = false;
+    if (!done) {
+        std::signal(SIGPIPE, SIG_IGN);
+        done = true;
+    }
+}
+
+// Writes every byte, continuing after partial writes. A write that fails for
+// good (closed descriptor, full disk, reader gone) drops the rest silently.
+void WriteAll(int fd, const char* bytes, std::size_t count) {
+    IgnoreBrokenPipes();
+    while (count > 0) {
+        const ssize_t done = RetryOnInterrupt([&] { return ::write(fd, bytes, count); });
+        if (done < 0 && errno == EAGAIN) {
+            pollfd writable{fd, POLLOUT, 0};
+            RetryOnInterrupt([&] { return ::poll(&writable, 1, -1); });
+            continue;
+        }
+        if (done <= 0) {
+            return;
+        }
+        bytes += done;
+        count -= static_cast<std::size_t>(done);
+    }
+}
+
+struct OutputBuffer {
+    int fd = -1;
+    std::size_t used = 0;
+    char bytes[8192];
+};
+OutputBuffer output;
+
+void RegisterExitFlush() {
+    static bool registered = false;
+    if (!registered) {
+        std::atexit(FinishOutput);
+        registered = true;
+    }
+}
+
+}  // namespace
+
+bool IsTerminal(HANDLE handle) {
+    // Whether a descriptor is a terminal cannot change while the program runs.
+    static signed char known[3] = {-1, -1, -1};
+    if (handle < 0 || handle > 2) {
+        return ::isatty(static_cast<int>(handle)) == 1;
+    }
+    if (known[handle] < 0) {
+        known[handle] = ::isatty(static_cast<int>(handle)) == 1 ? 1 : 0;
+    }
+    return known[handle] == 1;
+}
+
+// Output to another descriptor first sends out what is gathered for the last.
+void UseOutput(int fd) {
+    if (fd != output.fd) {
+        ReleaseHeldLead(output.fd);
+        FlushOutput();
+        output.fd = fd;
+        RegisterExitFlush();
+    }
+}
+
+void Emit(int fd, const char* bytes, std::size_t count) {
+    UseOutput(fd);
+    while (count > 0) {
+        if (output.used == sizeof output.bytes) {
+            FlushOutput();
+        }
+        std::size_t room = sizeof output.bytes - output.used;
+        std::size_t part = count < room ? count : room;
+        for (std::size_t i = 0; i < part; ++i) {
+            output.bytes[output.used + i] = bytes[i];
+        }
+        output.used += part;
+        bytes += part;
+        count -= part;
+    }
+}
+
+void FlushOutput() {
+    if (output.used > 0) {
+        WriteAll(output.fd, output.bytes, output.used);
+        output.used = 0;
+    }
+}
+
+// At the exit nothing more can follow a held byte.
+void FinishOutput() {
+    ReleaseHeldLead(output.fd);
+    FlushOutput();
+}
+
+}  // namespace posix
+
+HANDLE GetStdHandle(DWORD which) {
+    if (which == STD_INPUT_HANDLE) {
+        return STDIN_FILENO;
+    }
+    if (which == STD_OUTPUT_HANDLE) {
+        return STDOUT_FILENO;
+    }
+    return -1;
+}
+
+BOOL WriteConsoleA(HANDLE handle, const void* bytes, DWORD count, DWORD* written, void*) {
+    const int fd = static_cast<int>(handle);
+    posix::UseOutput(fd);
+    if (posix::IsTerminal(handle)) {
+        posix::EmitForTerminal(fd, static_cast<const unsigned char*>(bytes), count);
+    } else {
+        posix::Emit(fd, static_cast<const char*>(bytes), count);
+    }
+    if (written != nullptr) {
+        *written = count;
+    }
+    return 1;
+}
+
+}  // namespace platform

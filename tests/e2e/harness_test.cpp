@@ -87,6 +87,22 @@ TEST_F(HarnessTest, RendersTextAttributeRunsAndCursor) {
               "  revund|\n");
 }
 
+// A replay of what the terminal received draws what the terminal drew, so
+// that a screen can be cut from a program's output at any byte afterwards.
+TEST_F(HarnessTest, ReplayOfTheOutputDrawsTheSameScreen) {
+    PtySession session(kFixture, {"print",
+                                  "plain\r\n\x1b[0;31;44mred\x1b[0m \u65e5\x1b[5;3H"
+                                  "\x1b[0;30;107;7mrev\x1b[0;4mund\x1b[0;42m\x1b[K\x1b[3;9H"});
+    ASSERT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+    const ScreenSnapshot shown = session.Screen();
+    ScreenReplay replay;
+    replay.Write(session.RawOutput());
+    const ScreenSnapshot replayed = replay.Screen();
+    EXPECT_EQ(RenderScreen(replayed), RenderScreen(shown));
+    EXPECT_TRUE(replayed.cells == shown.cells);
+    EXPECT_EQ(replayed.cursor, (Cursor{2, 8}));
+}
+
 struct CursorCase {
     std::string bytes;
     Cursor cursor;

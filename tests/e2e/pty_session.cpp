@@ -129,6 +129,35 @@ Cell CellOf(const VTermScreenCell& screen_cell) {
     return cell;
 }
 
+// The screen as the emulator holds it after the output written to it so far.
+ScreenSnapshot SnapshotOf(VTerm* vterm) {
+    ScreenSnapshot snapshot;
+    vterm_get_size(vterm, &snapshot.rows, &snapshot.cols);
+    const VTermScreen* screen = vterm_obtain_screen(vterm);
+    for (int row = 0; row < snapshot.rows; ++row) {
+        std::vector<Cell>& cells = snapshot.cells.emplace_back();
+        for (int col = 0; col < snapshot.cols; ++col) {
+            VTermScreenCell screen_cell{};
+            vterm_screen_get_cell(screen, VTermPos{row, col}, &screen_cell);
+            cells.push_back(CellOf(screen_cell));
+            if (col > 0 && cells[col - 1].width == 2) {
+                cells.back() = Cell{.text = "", .width = 0};
+            }
+        }
+    }
+    VTermPos cursor{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vterm), &cursor);
+    snapshot.cursor = {cursor.row, cursor.col};
+    return snapshot;
+}
+
+VTerm* NewTerminal(int rows, int cols) {
+    VTerm* vterm = vterm_new(rows, cols);
+    vterm_set_utf8(vterm, 1);
+    vterm_screen_reset(vterm_obtain_screen(vterm), 1);  // the first input crashes without it
+    return vterm;
+}
+
 // Built before the fork: the child may only make async-signal-safe calls.
 std::vector<std::string> ChildEnvironment() {
     std::vector<std::string> environment;
@@ -176,9 +205,7 @@ PtySession::PtySession(std::string path, std::vector<std::string> args, int rows
     const std::vector<char*> argv = Pointers(argv_strings);
     const std::vector<char*> envp = Pointers(environment);
 
-    vterm_.reset(vterm_new(rows, cols));
-    vterm_set_utf8(vterm_.get(), 1);
-    vterm_screen_reset(vterm_obtain_screen(vterm_.get()), 1);  // the first input crashes without it
+    vterm_.reset(NewTerminal(rows, cols));
     vterm_output_set_callback(
         vterm_.get(),
         [](const char* bytes, std::size_t count, void* session) {
@@ -210,7 +237,15 @@ PtySession::PtySession(std::string path, std::vector<std::string> args, int rows
     terminal_device_ = terminal.st_rdev;
 }
 
-void PtySession::VTermDeleter::operator()(VTerm* vterm) const { vterm_free(vterm); }
+void VTermDeleter::operator()(VTerm* vterm) const { vterm_free(vterm); }
+
+ScreenReplay::ScreenReplay(int rows, int cols) : vterm_(NewTerminal(rows, cols)) {}
+
+void ScreenReplay::Write(std::string_view bytes) {
+    vterm_input_write(vterm_.get(), bytes.data(), bytes.size());
+}
+
+ScreenSnapshot ScreenReplay::Screen() const { return SnapshotOf(vterm_.get()); }
 
 PtySession::~PtySession() {
     if (!exit_status_) {
@@ -313,26 +348,7 @@ void PtySession::Signal(int signal) {
     if (!exit_status_) kill(pid_, signal);
 }
 
-ScreenSnapshot PtySession::Screen() const {
-    ScreenSnapshot snapshot;
-    vterm_get_size(vterm_.get(), &snapshot.rows, &snapshot.cols);
-    const VTermScreen* screen = vterm_obtain_screen(vterm_.get());
-    for (int row = 0; row < snapshot.rows; ++row) {
-        std::vector<Cell>& cells = snapshot.cells.emplace_back();
-        for (int col = 0; col < snapshot.cols; ++col) {
-            VTermScreenCell screen_cell{};
-            vterm_screen_get_cell(screen, VTermPos{row, col}, &screen_cell);
-            cells.push_back(CellOf(screen_cell));
-            if (col > 0 && cells[col - 1].width == 2) {
-                cells.back() = Cell{.text = "", .width = 0};
-            }
-        }
-    }
-    VTermPos cursor{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vterm_.get()), &cursor);
-    snapshot.cursor = {cursor.row, cursor.col};
-    return snapshot;
-}
+ScreenSnapshot PtySession::Screen() const { return SnapshotOf(vterm_.get()); }
 
 void PtySession::Fail(const std::string& what) const {
     throw std::runtime_error(path_ + ": " + what + "; the screen:\n" + RenderScreen(Screen()));

@@ -33,6 +33,22 @@ std::ostream& operator<<(std::ostream& out, const TerminalMode& mode);
 inline constexpr TerminalMode kLineMode{.canonical = true, .echo = true};
 inline constexpr TerminalMode kRawMode{.canonical = false, .echo = false};
 
+struct VTermDeleter {
+    void operator()(VTerm* vterm) const;
+};
+
+// A terminal emulator of its own, fed by hand: the screen that a stretch of
+// output gives on a fresh terminal, at any byte of it.
+class ScreenReplay {
+public:
+    explicit ScreenReplay(int rows = 25, int cols = 80);
+    void Write(std::string_view bytes);
+    ScreenSnapshot Screen() const;
+
+private:
+    std::unique_ptr<VTerm, VTermDeleter> vterm_;
+};
+
 class PtySession {
 public:
     // Starts `path` (absolute) with `args` on a new pseudo-terminal of that
@@ -78,9 +94,6 @@ private:
     pid_t pid_ = -1;
     Fd master_;
     dev_t terminal_device_ = 0;
-    struct VTermDeleter {
-        void operator()(VTerm* vterm) const;
-    };
     std::unique_ptr<VTerm, VTermDeleter> vterm_;
     std::string output_;
     bool closed_ = false;  // every descriptor of the terminal's other side is closed

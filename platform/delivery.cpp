@@ -1,0 +1,167 @@
+// Only the delivery of input in the console's form lives here, the same on
+// every platform: the pending rest of a read, the script read from a file or a
+// pipe, and the decoding of a key read. The raw reads are each platform's.
+
+#include "platform/delivery.h"
+
+namespace platform::delivery {
+namespace {
+
+// A key after Esc that arrives within this time belongs to it: an arrow or
+// function key's sequence, or Alt with a key. Terminals send a sequence in one
+// write, so its bytes arrive well within it, while a person does not type a
+// second key that fast after Esc.
+constexpr int escape_wait_ms = 50;
+
+constexpr unsigned char escape_key = 0x1B;
+
+struct PendingRest {
+    char bytes[line_limit + 1 + 2];  // a whole terminal read, then CR LF
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+PendingRest pending;
+
+// Input that is not a console is read in blocks; what is read ahead here is
+// still the unread script, which a flush leaves alone.
+struct ScriptBuffer {
+    char bytes[2 * (line_limit + 1)];
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+ScriptBuffer script;
+
+void EchoLine(const char* characters, std::size_t length) {
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    WriteConsoleA(output, characters, static_cast<DWORD>(length), nullptr, nullptr);
+    WriteConsoleA(output, "\r\n", 2, nullptr, nullptr);
+}
+
+std::size_t ScriptAvailable() { return script.end - script.start; }
+
+bool RefillScript(HANDLE input) {
+    const std::size_t available = ScriptAvailable();
+    for (std::size_t i = 0; i < available; ++i) {
+        script.bytes[i] = script.bytes[script.start + i];
+    }
+    script.start = 0;
+    script.end = available;
+    const std::size_t got =
+        ReadSome(input, script.bytes + script.end, sizeof script.bytes - script.end);
+    script.end += got;
+    return got > 0;
+}
+
+std::size_t FindLineFeed(const char* bytes, std::size_t count) {
+    std::size_t i = 0;
+    while (i < count && bytes[i] != '\n') {
+        ++i;
+    }
+    return i;
+}
+
+// The rest of ESC [ : parameter and intermediate bytes (0x20 to 0x3F) up to the
+// final byte. A sequence broken off by a pause ends there.
+void SkipControlSequence(HANDLE input, int (*next_byte)(HANDLE, int)) {
+    int byte = 0;
+    do {
+        byte = next_byte(input, escape_wait_ms);
+    } while (byte >= 0x20 && byte <= 0x3F);
+}
+
+}  // namespace
+
+bool HasPending() { return pending.start < pending.end; }
+
+void DropPending() { pending.start = pending.end = 0; }
+
+void PresentLine(const char* characters, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        pending.bytes[i] = characters[i];
+    }
+    pending.bytes[length] = '\r';
+    pending.bytes[length + 1] = '\n';
+    pending.start = 0;
+    pending.end = length + 2;
+}
+
+void PresentKey(unsigned char key) {
+    pending.bytes[0] = static_cast<char>(key);
+    pending.start = 0;
+    pending.end = 1;
+}
+
+DWORD DeliverPending(void* buffer, DWORD requested) {
+    auto* out = static_cast<char*>(buffer);
+    DWORD count = 0;
+    while (count < requested && HasPending()) {
+        out[count++] = pending.bytes[pending.start++];
+    }
+    return count;
+}
+
+bool TakeScriptLine(HANDLE input) {
+    for (;;) {
+        const char* start = script.bytes + script.start;
+        const std::size_t available = ScriptAvailable();
+        // A line of line_limit characters still comes whole with its LF.
+        const std::size_t scanned = available < line_limit + 1 ? available : line_limit + 1;
+        std::size_t length = FindLineFeed(start, scanned);
+        const bool has_line_feed = length < scanned;
+        const bool is_piece = !has_line_feed && length >= line_limit;
+        if (is_piece) {
+            length = line_limit;
+        }
+        if (has_line_feed || is_piece || (!RefillScript(input) && length > 0)) {
+            // RefillScript moves the bytes, so the line is found again.
+            start = script.bytes + script.start;
+            const std::size_t consumed = length + (has_line_feed ? 1 : 0);
+            // A script written with CR LF line ends reads as the same lines.
+            if (has_line_feed && length > 0 && start[length - 1] == '\r') {
+                --length;
+            }
+            PresentLine(start, length);
+            EchoLine(start, length);
+            script.start += consumed;
+            return true;
+        }
+        if (ScriptAvailable() == 0) {
+            return false;
+        }
+    }
+}
+
+int NextScriptByte(HANDLE input, int wait_ms) {
+    if (ScriptAvailable() == 0) {
+        if (wait_ms >= 0 && !WaitReadable(input, wait_ms)) {
+            return -1;
+        }
+        if (!RefillScript(input)) {
+            return -1;
+        }
+    }
+    const auto byte = static_cast<unsigned char>(script.bytes[script.start++]);
+    return byte == '\n' ? '\r' : byte;
+}
+
+int ReadKey(HANDLE input, int (*next_byte)(HANDLE, int)) {
+    for (;;) {
+        const int byte = next_byte(input, -1);
+        if (byte != escape_key) {
+            return byte;
+        }
+        const int next = next_byte(input, escape_wait_ms);
+        if (next < 0) {
+            return escape_key;
+        }
+        if (next == '[') {
+            SkipControlSequence(input, next_byte);
+        } else if (next == 'O') {
+            next_byte(input, escape_wait_ms);  // SS3: one final byte (F1 to F4, keypad)
+        } else {
+            return next;  // Alt with a key: the key's own character
+        }
+    }
+}
+
+}  // namespace platform::delivery

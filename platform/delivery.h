@@ -1,0 +1,47 @@
+// How input reaches the library in the console's form, on every platform: a
+// read delivers at most what it asks for and the rest of what was taken in
+// stays pending for the next read; input that is not a console (a file or a
+// pipe) is read as a script of lines and keys, each line echoed as the
+// console would echo it. Each platform's input.cpp supplies the two raw
+// operations on a handle that the script needs.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/platform.h"
+
+namespace platform::delivery {
+
+// Characters of the longest line a POSIX terminal's canonical mode holds (the
+// line and its LF fill its 4096-byte buffer). Longer script lines arrive in
+// pieces of this size, each a line of its own, on every platform alike.
+inline constexpr std::size_t line_limit = 4095;
+
+// Supplied by the platform: one read of at most `room` bytes, 0 at the end of
+// input and on errors, which end the input just the same; and a wait of up to
+// wait_ms (for ever when negative) for input, false when none came.
+std::size_t ReadSome(HANDLE input, char* bytes, std::size_t room);
+bool WaitReadable(HANDLE input, int wait_ms);
+
+// The pending rest: what a read took in and has not yet delivered.
+bool HasPending();
+void DropPending();
+// Takes a line in as its characters followed by CR LF, or one key alone.
+void PresentLine(const char* characters, std::size_t length);
+void PresentKey(unsigned char key);
+// Hands out up to `requested` pending characters; returns how many.
+DWORD DeliverPending(void* buffer, DWORD requested);
+
+// The script's next line (or a piece of line_limit characters, or what is
+// left before the end of input), presented and echoed; false at the end.
+bool TakeScriptLine(HANDLE input);
+// The script's next byte for a key read, its LF as the Enter key (13); -1
+// when none comes within wait_ms or the input has ended.
+int NextScriptByte(HANDLE input, int wait_ms);
+
+// One key read through next_byte: keys that yield no character arrive as
+// escape sequences and are skipped, as the console skips them; Esc alone is
+// 27 and Alt with a key gives the key. -1 at the end of input.
+int ReadKey(HANDLE input, int (*next_byte)(HANDLE input, int wait_ms));
+
+}  // namespace platform::delivery

@@ -12,7 +12,7 @@ constexpr std::uint32_t longest_request = 128;
 // A request of longest_request characters and the CR LF that ends the line.
 char line_buffer[longest_request + 2];
 std::uint32_t last_read_count = 0;
-std::uint32_t saved_input_mode = 0;
+DWORD saved_input_mode = 0;
 char key_buffer = 0;
 
 constexpr char too_long_message[] =

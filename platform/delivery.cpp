@@ -31,10 +31,28 @@ struct ScriptBuffer {
 };
 ScriptBuffer script;
 
+bool HasPending() { return pending.start < pending.end; }
+
+void PresentKey(unsigned char key) {
+    pending.bytes[0] = static_cast<char>(key);
+    pending.start = 0;
+    pending.end = 1;
+}
+
+DWORD DeliverPending(void* buffer, DWORD requested) {
+    auto* out = static_cast<char*>(buffer);
+    DWORD count = 0;
+    while (count < requested && HasPending()) {
+        out[count++] = pending.bytes[pending.start++];
+    }
+    return count;
+}
+
 void EchoLine(const char* characters, std::size_t length) {
     const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-    WriteConsoleA(output, characters, static_cast<DWORD>(length), nullptr, nullptr);
-    WriteConsoleA(output, "\r\n", 2, nullptr, nullptr);
+    DWORD written = 0;
+    WriteConsoleA(output, characters, static_cast<DWORD>(length), &written, nullptr);
+    WriteConsoleA(output, "\r\n", 2, &written, nullptr);
 }
 
 std::size_t ScriptAvailable() { return script.end - script.start; }
@@ -69,9 +87,34 @@ void SkipControlSequence(HANDLE input, int (*next_byte)(HANDLE, int)) {
     } while (byte >= 0x20 && byte <= 0x3F);
 }
 
+int ReadKey(HANDLE input, int (*next_byte)(HANDLE, int)) {
+    for (;;) {
+        const int byte = next_byte(input, -1);
+        if (byte != escape_key) {
+            return byte;
+        }
+        const int next = next_byte(input, escape_wait_ms);
+        if (next < 0) {
+            return escape_key;
+        }
+        if (next == '[') {
+            SkipControlSequence(input, next_byte);
+        } else if (next == 'O') {
+            next_byte(input, escape_wait_ms);  // SS3: one final byte (F1 to F4, keypad)
+        } else {
+            return next;  // Alt with a key: the key's own character
+        }
+    }
+}
+
 }  // namespace
 
-bool HasPending() { return pending.start < pending.end; }
+DWORD Deliver(HANDLE input, void* buffer, DWORD requested, bool (*take_input)(HANDLE)) {
+    if (requested == 0 || (!HasPending() && !take_input(input))) {
+        return 0;
+    }
+    return DeliverPending(buffer, requested);
+}
 
 void DropPending() { pending.start = pending.end = 0; }
 
@@ -83,21 +126,6 @@ void PresentLine(const char* characters, std::size_t length) {
     pending.bytes[length + 1] = '\n';
     pending.start = 0;
     pending.end = length + 2;
-}
-
-void PresentKey(unsigned char key) {
-    pending.bytes[0] = static_cast<char>(key);
-    pending.start = 0;
-    pending.end = 1;
-}
-
-DWORD DeliverPending(void* buffer, DWORD requested) {
-    auto* out = static_cast<char*>(buffer);
-    DWORD count = 0;
-    while (count < requested && HasPending()) {
-        out[count++] = pending.bytes[pending.start++];
-    }
-    return count;
 }
 
 bool TakeScriptLine(HANDLE input) {
@@ -144,24 +172,13 @@ int NextScriptByte(HANDLE input, int wait_ms) {
     return byte == '\n' ? '\r' : byte;
 }
 
-int ReadKey(HANDLE input, int (*next_byte)(HANDLE, int)) {
-    for (;;) {
-        const int byte = next_byte(input, -1);
-        if (byte != escape_key) {
-            return byte;
-        }
-        const int next = next_byte(input, escape_wait_ms);
-        if (next < 0) {
-            return escape_key;
-        }
-        if (next == '[') {
-            SkipControlSequence(input, next_byte);
-        } else if (next == 'O') {
-            next_byte(input, escape_wait_ms);  // SS3: one final byte (F1 to F4, keypad)
-        } else {
-            return next;  // Alt with a key: the key's own character
-        }
+bool TakeKey(HANDLE input, int (*next_byte)(HANDLE, int)) {
+    const int key = ReadKey(input, next_byte);
+    if (key < 0) {
+        return false;
     }
+    PresentKey(static_cast<unsigned char>(key));
+    return true;
 }
 
 }  // namespace platform::delivery

@@ -23,14 +23,14 @@ inline constexpr std::size_t line_limit = 4095;
 std::size_t ReadSome(HANDLE input, char* bytes, std::size_t room);
 bool WaitReadable(HANDLE input, int wait_ms);
 
-// The pending rest: what a read took in and has not yet delivered.
-bool HasPending();
+// A read of the console's kind: up to `requested` characters of the pending
+// rest, taking input in with take_input (false at the end of input) when
+// nothing is pending. Returns how many were delivered.
+DWORD Deliver(HANDLE input, void* buffer, DWORD requested, bool (*take_input)(HANDLE input));
+// Drops the pending rest; what the script has read ahead stays.
 void DropPending();
-// Takes a line in as its characters followed by CR LF, or one key alone.
+// Takes a line in as its characters followed by CR LF.
 void PresentLine(const char* characters, std::size_t length);
-void PresentKey(unsigned char key);
-// Hands out up to `requested` pending characters; returns how many.
-DWORD DeliverPending(void* buffer, DWORD requested);
 
 // The script's next line (or a piece of line_limit characters, or what is
 // left before the end of input), presented and echoed; false at the end.
@@ -39,9 +39,9 @@ bool TakeScriptLine(HANDLE input);
 // when none comes within wait_ms or the input has ended.
 int NextScriptByte(HANDLE input, int wait_ms);
 
-// One key read through next_byte: keys that yield no character arrive as
+// Takes one key in through next_byte: keys that yield no character arrive as
 // escape sequences and are skipped, as the console skips them; Esc alone is
-// 27 and Alt with a key gives the key. -1 at the end of input.
-int ReadKey(HANDLE input, int (*next_byte)(HANDLE input, int wait_ms));
+// 27 and Alt with a key gives the key. False at the end of input.
+bool TakeKey(HANDLE input, int (*next_byte)(HANDLE input, int wait_ms));
 
 }  // namespace platform::delivery

@@ -1,6 +1,13 @@
 // The console and kernel operations the library is written against, under
-// their system names. Each platform supplies one implementation file; the unit
-// tests link a recording double instead. Only declarations live here.
+// their system names. Each platform supplies one implementation folder; the
+// unit tests link a recording double instead. Only declarations live here.
+//
+// Nothing here includes <windows.h>, so the library's users never meet its
+// macros. On Windows the handle and the 32-bit count are the system's own
+// types, so that the Windows layer hands the library's handles and count words
+// to the system's functions as they are. A source file that also includes
+// <windows.h> includes this header first: windows.h defines the constants
+// below as macros of the same values.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +16,14 @@ namespace platform {
 
 using BOOL = int;
 using WORD = std::uint16_t;
+#if defined(_WIN32)
+using DWORD = unsigned long;
+using HANDLE = void*;
+#else
 using DWORD = std::uint32_t;
 using HANDLE = std::intptr_t;
+#endif
+static_assert(sizeof(DWORD) == 4);
 
 inline constexpr DWORD STD_INPUT_HANDLE = static_cast<DWORD>(-10);
 inline constexpr DWORD STD_OUTPUT_HANDLE = static_cast<DWORD>(-11);

@@ -81,17 +81,13 @@ int NextTerminalByte(HANDLE input, int wait_ms) {
     return delivery::ReadSome(input, &byte, 1) == 1 ? static_cast<unsigned char>(byte) : -1;
 }
 
-bool TakeInput(int fd) {
+bool TakeInput(HANDLE input) {
+    const bool terminal = IsTerminal(input);
     if ((console_mode & ENABLE_LINE_INPUT) != 0) {
-        return IsTerminal(fd) ? TakeTerminalLine(fd) : delivery::TakeScriptLine(fd);
+        return terminal ? TakeTerminalLine(static_cast<int>(input))
+                        : delivery::TakeScriptLine(input);
     }
-    const int key =
-        delivery::ReadKey(fd, IsTerminal(fd) ? NextTerminalByte : delivery::NextScriptByte);
-    if (key < 0) {
-        return false;
-    }
-    delivery::PresentKey(static_cast<unsigned char>(key));
-    return true;
+    return delivery::TakeKey(input, terminal ? NextTerminalByte : delivery::NextScriptByte);
 }
 
 }  // namespace
@@ -101,11 +97,7 @@ using posix::IsTerminal;
 
 BOOL ReadConsoleA(HANDLE input, void* buffer, DWORD requested, DWORD* delivered, void*) {
     posix::FlushOutput();
-    const int fd = static_cast<int>(input);
-    DWORD count = 0;
-    if (requested > 0 && (delivery::HasPending() || posix::TakeInput(fd))) {
-        count = delivery::DeliverPending(buffer, requested);
-    }
+    const DWORD count = delivery::Deliver(input, buffer, requested, posix::TakeInput);
     if (delivered != nullptr) {
         *delivered = count;
     }

@@ -22,7 +22,7 @@ World& TheWorld() {
     return world;
 }
 
-Call& Record(Op op, HANDLE handle = 0, DWORD number = 0) {
+Call& Record(Op op, HANDLE handle = {}, DWORD number = 0) {
     Call call{};
     call.op = op;
     call.handle = handle;
@@ -146,10 +146,10 @@ Call& RecordCall(Op op, HANDLE handle, DWORD number) { return Record(op, handle,
 namespace platform {
 
 HANDLE GetStdHandle(DWORD which) {
-    fake::Record(fake::Op::GetStdHandle, 0, which);
+    fake::Record(fake::Op::GetStdHandle, {}, which);
     if (which == STD_INPUT_HANDLE) return fake::input_handle;
     if (which == STD_OUTPUT_HANDLE) return fake::output_handle;
-    return -1;
+    return reinterpret_cast<HANDLE>(std::intptr_t{-1});
 }
 
 BOOL WriteConsoleA(HANDLE output, const void* bytes, DWORD count, DWORD* written,
@@ -209,7 +209,7 @@ const char* GetCommandLineA() {
     return fake::TheWorld().command_line.c_str();
 }
 
-void Sleep(DWORD milliseconds) { fake::Record(fake::Op::Sleep, 0, milliseconds); }
+void Sleep(DWORD milliseconds) { fake::Record(fake::Op::Sleep, {}, milliseconds); }
 
 void ExitProcess(unsigned exit_code) { std::exit(static_cast<int>(exit_code)); }
 

@@ -20,9 +20,9 @@ using platform::HANDLE;
 using platform::WORD;
 
 // The handles GetStdHandle gives out: not 0 and 1, so a test sees which one the
-// library passed.
-inline constexpr HANDLE input_handle = 0x51;
-inline constexpr HANDLE output_handle = 0x52;
+// library passed. A handle is a number on POSIX and a pointer on Windows.
+inline const HANDLE input_handle = reinterpret_cast<HANDLE>(std::intptr_t{0x51});
+inline const HANDLE output_handle = reinterpret_cast<HANDLE>(std::intptr_t{0x52});
 
 enum class Op {
     GetStdHandle,
@@ -42,7 +42,7 @@ enum class Op {
 
 struct Call {
     Op op;
-    HANDLE handle = 0;
+    HANDLE handle{};
     DWORD number = 0;        // which handle, count, requested, mode or milliseconds
     std::string bytes;       // WriteConsole: the bytes; ReadConsole: those delivered
     COORD position{};        // SetCursorPosition

@@ -25,23 +25,11 @@
 
 #include "console/console.h"
 #include "platform/platform.h"
+#include "tests/unit/piped_input_cases.h"
 
 namespace {
 
-using platform::DWORD;
-
-// One thing the child does; every read's delivery is reported back, and so is
-// a point where the child is ready for the next keys.
-struct Step {
-    enum Kind { kRead, kFlush, kMode, kReadKeystroke, kWaitForEnter, kReady } kind;
-    DWORD number = 0;  // characters requested, or the mode
-};
-Step Read(DWORD requested) { return {Step::kRead, requested}; }
-Step Flush() { return {Step::kFlush}; }
-Step Mode(DWORD mode) { return {Step::kMode, mode}; }
-Step Keystroke() { return {Step::kReadKeystroke}; }
-Step Pause() { return {Step::kWaitForEnter}; }
-Step Ready() { return {Step::kReady}; }
+using namespace piped_input;
 
 enum class Stdin { kPipe, kClosed, kTerminal };
 
@@ -71,24 +59,12 @@ void Report(int fd, char tag, std::string_view bytes) {
 }
 
 [[noreturn]] void RunSteps(const std::vector<Step>& steps, int report_fd) {
-    const platform::HANDLE input = platform::GetStdHandle(platform::STD_INPUT_HANDLE);
-    static char buffer[1 << 16];
     for (const Step& step : steps) {
-        DWORD delivered = 0;
-        switch (step.kind) {
-        case Step::kRead:
-            platform::ReadConsoleA(input, buffer, step.number, &delivered, nullptr);
-            Report(report_fd, delivery_tag, std::string_view(buffer, delivered));
-            break;
-        case Step::kFlush: platform::FlushConsoleInputBuffer(input); break;
-        case Step::kMode: platform::SetConsoleMode(input, step.number); break;
-        case Step::kReadKeystroke: {
-            const char key = static_cast<char>(ReadKeystroke());
-            Report(report_fd, delivery_tag, std::string_view(&key, 1));
-            break;
-        }
-        case Step::kWaitForEnter: WaitForEnter(); break;
-        case Step::kReady: Report(report_fd, ready_tag, std::to_string(::getpid())); break;
+        std::string delivery;
+        if (TakeStep(step, delivery)) {
+            Report(report_fd, delivery_tag, delivery);
+        } else if (step.kind == Step::kReady) {
+            Report(report_fd, ready_tag, std::to_string(::getpid()));
         }
     }
     platform::ExitProcess(0);
@@ -245,19 +221,8 @@ protected:
     }
 };
 
-std::string Repeat(char c, std::size_t count) { return std::string(count, c); }
-
-struct LineCase {
-    const char* what;
-    std::string input;
-    std::vector<Step> steps;
-    std::vector<std::string> deliveries;
-    std::string echo;
-};
-
 // Each case's script on a pipe: what every read delivers and what is echoed.
-template <std::size_t N>
-void ExpectPipedRuns(const LineCase (&cases)[N]) {
+void ExpectPipedRuns(const std::vector<LineCase>& cases) {
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.what);
         const ChildRun run = RunWithPipedInput(Stdin::kPipe, c.input, c.steps);
@@ -268,32 +233,7 @@ void ExpectPipedRuns(const LineCase (&cases)[N]) {
 }
 
 TEST(PosixInputTest, PipedLinesAreDeliveredLikeTypedOnesAndEchoed) {
-    const std::string x4095 = Repeat('x', 4095);
-    const LineCase cases[] = {
-        {"two lines, then the end", "12\n-5\n", {Read(82), Read(82), Read(82)},
-         {"12\r\n", "-5\r\n", ""}, "12\r\n-5\r\n"},
-        {"cut at the count, the rest at once", "hello world\n", {Read(5), Read(5), Read(5)},
-         {"hello", " worl", "d\r\n"}, "hello world\r\n"},
-        {"a rest larger than the next count", "abcdef\n", {Read(2), Read(82), Read(82)},
-         {"ab", "cdef\r\n", ""}, "abcdef\r\n"},
-        {"empty lines", "\n\n", {Read(82), Read(82), Read(82)}, {"\r\n", "\r\n", ""},
-         "\r\n\r\n"},
-        {"a last line without its line break", "abc", {Read(82), Read(82)}, {"abc\r\n", ""},
-         "abc\r\n"},
-        {"nothing at all", "", {Read(82), Read(82)}, {"", ""}, ""},
-        {"a count of 0 takes nothing in", "q\n", {Read(0), Read(82)}, {"", "q\r\n"}, "q\r\n"},
-        {"bytes of any value", std::string("\0\x01\xff\r\x1b[A\n", 8), {Read(82)},
-         {std::string("\0\x01\xff\r\x1b[A\r\n", 9)}, std::string("\0\x01\xff\r\x1b[A\r\n", 9)},
-        {"CR LF line ends", "12\r\n\r\n\r", {Read(82), Read(82), Read(82), Read(82)},
-         {"12\r\n", "\r\n", "\r\r\n", ""}, "12\r\n\r\n\r\r\n"},
-        {"the longest line comes whole", x4095 + "\n", {Read(8192), Read(8192)},
-         {x4095 + "\r\n", ""}, x4095 + "\r\n"},
-        {"a longer line comes in pieces", x4095 + "yz\n", {Read(8192), Read(8192), Read(8192)},
-         {x4095 + "\r\n", "yz\r\n", ""}, x4095 + "\r\nyz\r\n"},
-        {"a flush drops only the pending rest", "abcdef\nnext\n", {Read(2), Flush(), Read(82)},
-         {"ab", "next\r\n"}, "abcdef\r\nnext\r\n"},
-    };
-    ExpectPipedRuns(cases);
+    ExpectPipedRuns(LineCases());
 }
 
 TEST(PosixInputTest, NoLengthOfPipedInputOverrunsABuffer) {
@@ -312,42 +252,20 @@ TEST(PosixInputTest, NoLengthOfPipedInputOverrunsABuffer) {
     EXPECT_EQ(run.deliveries.back(), "") << "and then the end of input";
 }
 
-TEST(PosixInputTest, PipedKeysAreReadOneAtATime) {
-    const LineCase cases[] = {
-        {"a key, then the script's Enter", "a\n", {Mode(0), Read(1), Read(1), Read(1)},
-         {"a", "\r", ""}, ""},
-        {"an arrow key yields nothing", "\x1b[Ab", {Mode(0), Read(1)}, {"b"}, ""},
-        {"a function key yields nothing", "\x1b[15~\x1bOPq", {Mode(0), Read(1)}, {"q"}, ""},
-        {"Esc alone", "\x1b", {Mode(0), Read(1), Read(1)}, {"\x1b", ""}, ""},
-        {"Alt with a key", "\x1bx", {Mode(0), Read(1)}, {"x"}, ""},
-        {"one key per read", "xyz", {Mode(0), Read(8)}, {"x"}, ""},
-        {"the pending rest comes first", "abc\n",
-         {Read(2), Mode(0), Read(1), Read(1), Read(1), Read(1)}, {"ab", "c", "\r", "\n", ""},
-         "abc\r\n"},
-        {"line reads again after the keys", "kline\n",
-         {Mode(0), Read(1), Mode(7), Read(82)}, {"k", "line\r\n"}, "line\r\n"},
-    };
-    ExpectPipedRuns(cases);
-}
+TEST(PosixInputTest, PipedKeysAreReadOneAtATime) { ExpectPipedRuns(KeyCases()); }
 
 TEST(PosixInputTest, AtTheEndOfInputTheLibraryNeitherWaitsNorSpins) {
-    for (const Stdin source : {Stdin::kPipe, Stdin::kClosed}) {
-        SCOPED_TRACE(source == Stdin::kPipe ? "empty pipe" : "closed");
-        const ChildRun run = RunWithPipedInput(
-            source, "", {Read(82), Keystroke(), Pause(), Pause(), Keystroke()});
-        EXPECT_TRUE(run.exited_with_zero);
-        EXPECT_EQ(run.deliveries, (std::vector<std::string>{"", std::string(1, '\0'),
-                                                            std::string(1, '\0')}));
-        EXPECT_EQ(run.output,
-                  "Press [Enter] to continue...\r\nPress [Enter] to continue...\r\n");
-    }
+    const LineCase end = EndOfInputCase();
+    ExpectPipedRuns({end});
+    SCOPED_TRACE("closed");
+    const ChildRun run = RunWithPipedInput(Stdin::kClosed, "", end.steps);
+    EXPECT_TRUE(run.exited_with_zero);
+    EXPECT_EQ(run.deliveries, end.deliveries);
+    EXPECT_EQ(run.output, end.echo);
 }
 
 TEST(PosixInputTest, WaitForEnterReadsPastLinesWithTextInAScript) {
-    const ChildRun run = RunWithPipedInput(Stdin::kPipe, "x\n" + Repeat('y', 200) + "\n\nafter\n",
-                                           {Pause(), Read(82)});
-    EXPECT_TRUE(run.exited_with_zero);
-    EXPECT_EQ(run.deliveries, (std::vector<std::string>{"after\r\n"}));
+    ExpectPipedRuns({WaitForEnterCase()});
 }
 
 struct TerminalCase {

@@ -1,0 +1,14 @@
+# 64-bit Windows console programs with Debian's MinGW-w64 cross compiler; the
+# programs and tests run under Wine. The -posix compiler: the default one uses
+# the win32 thread model, which lacks the std::mutex that GoogleTest needs.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(mingw_triplet x86_64-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
+
+# Debian keeps the 64-bit loader in Wine's own folder, off PATH; the `wine` on
+# PATH is a wrapper that costs a shell and a search on every run.
+find_program(CONSOLE_WINE NAMES wine64 wine HINTS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(CONSOLE_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CONSOLE_WINE})
+endif()

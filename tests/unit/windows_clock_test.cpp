@@ -1,0 +1,82 @@
+// The Windows layer's clock, pause and command line on the real kernel
+// functions (under Wine on Linux).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "console/console.h"
+#include "platform/platform.h"
+#include "tests/support/windows_child.h"
+
+namespace {
+
+using platform::SYSTEMTIME;
+
+std::uint64_t Ticks(const SYSTEMTIME& time) {
+    platform::FILETIME ticks{};
+    EXPECT_TRUE(platform::SystemTimeToFileTime(&time, &ticks));
+    return (static_cast<std::uint64_t>(ticks.dwHighDateTime) << 32) | ticks.dwLowDateTime;
+}
+
+TEST(WindowsClock, ConvertsDatesToTicksSince1601) {
+    EXPECT_EQ(Ticks({1601, 1, 1, 1, 0, 0, 0, 0}), 0u);
+    EXPECT_EQ(Ticks({2000, 1, 6, 1, 0, 0, 0, 0}), 125911584000000000u);
+    EXPECT_EQ(Ticks({2000, 2, 2, 29, 12, 34, 56, 789}), 125963012967890000u);
+    EXPECT_EQ(Ticks({30827, 12, 0, 31, 23, 59, 59, 999}) % 10000u, 0u);
+}
+
+// Ticks of 1970-01-01, where the C library's clock starts.
+constexpr std::uint64_t unix_epoch_ticks = 116444736000000000u;
+
+TEST(WindowsClock, ReadsTheSystemClockInUtc) {
+    SYSTEMTIME utc{};
+    const std::time_t before = std::time(nullptr);
+    platform::GetSystemTime(&utc);
+    const std::time_t after = std::time(nullptr);
+    const auto seconds = static_cast<std::time_t>((Ticks(utc) - unix_epoch_ticks) / 10000000u);
+    EXPECT_GE(seconds, before);
+    EXPECT_LE(seconds, after);
+}
+
+TEST(WindowsClock, LocalTimeIsUtcMovedByWholeQuarterHours) {
+    SYSTEMTIME utc{};
+    SYSTEMTIME local{};
+    platform::GetSystemTime(&utc);
+    platform::GetLocalTime(&local);
+    EXPECT_LT(local.wMilliseconds, 1000);
+    EXPECT_LT(local.wHour, 24);
+    const auto utc_minutes = static_cast<long long>(Ticks(utc) / 600000000u);
+    const auto local_minutes = static_cast<long long>(Ticks(local) / 600000000u);
+    // Within a minute of a whole number of quarter hours, at most 14 hours away.
+    const long long offset = local_minutes - utc_minutes;
+    EXPECT_LE(offset > 0 ? offset : -offset, 14 * 60 + 1);
+    const long long from_quarter = ((offset % 15) + 15) % 15;
+    EXPECT_TRUE(from_quarter <= 1 || from_quarter == 14) << offset;
+}
+
+TEST(WindowsProcess, SleepLastsAtLeastItsTime) {
+    const auto start = std::chrono::steady_clock::now();
+    platform::Sleep(60);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
+}
+
+std::string CommandLine(const std::string&) {
+    static char line[32768];
+    CopyCommandLine(line);
+    return line;
+}
+const bool command_line = windows_child::Register("command_line", CommandLine);
+
+TEST(WindowsProcess, TheCommandLineIsTheProgramAsStartedAndItsArguments) {
+    const auto run = windows_child::Start("command_line", "one two", windows_child::Where::kPipes);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.report.find('"'), 0u) << run.report;
+    EXPECT_NE(run.report.find("windows_clock_test.exe\" --child command_line plain \"one two\" "),
+              std::string::npos)
+        << run.report;
+}
+
+}  // namespace

@@ -1,12 +1,6 @@
 #include "tests/support/windows_child.h"
 
 // After platform.h: <windows.h> defines its constants as macros.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -33,12 +33,17 @@ void Emit(int fd, const char* bytes, std::size_t count);
 void FlushOutput();
 void FinishOutput();
 
-// terminal_text.cpp: bytes as a terminal must get them, and the UTF-8 lead byte
-// that such a translation may hold back.
+// terminal_text.cpp: bytes as a terminal must get them, written out at once,
+// and the UTF-8 lead byte that such a translation may hold back. What kind of
+// terminal the environment names (TERM, the locale's character set) is read on
+// first use; ReadTerminalEnvironment reads it again.
 void EmitForTerminal(int fd, const unsigned char* bytes, std::size_t count);
 void ReleaseHeldLead(int fd);
+void ReadTerminalEnvironment();
 
-// terminal_mode.cpp: the terminal's mode for a console input mode.
+// terminal_mode.cpp: the terminal's mode for a console input mode, and whether
+// the process was continued after a stop since the last time this was asked.
 void ApplyTerminalMode(int fd, DWORD mode);
+bool TakeContinued();
 
 }  // namespace platform::posix

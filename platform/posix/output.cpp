@@ -2,14 +2,18 @@
 // writes that empty it. How bytes are translated for a terminal, and the cursor
 // and colour sequences, live in terminal_text.cpp.
 //
-// Output is gathered and written out before every pause, every read and the
-// exit, and whenever the buffer fills. When standard output is not a terminal
-// the bytes go out exactly as written.
+// On a terminal every output operation is written out before it returns, in
+// one write: a person watches it arrive, and a program that writes on its own
+// afterwards must find the cursor and colour where the operation left them.
+// Output to anything else is gathered and written out before every pause,
+// every read and the exit, and whenever the buffer fills; its bytes go out
+// exactly as written.
 
 #include <csignal>
 #include <cstdlib>
 
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "platform/posix/internal.h"
@@ -18,18 +22,9 @@ namespace platform {
 namespace posix {
 namespace {
 
-void IgnoreBrokenPipes() {
-    static bool done = false;
-    if (!done) {
-        std::signal(SIGPIPE, SIG_IGN);
-        done = true;
-    }
-}
-
 // Writes every byte, continuing after partial writes. A write that fails for
 // good (closed descriptor, full disk, reader gone) drops the rest silently.
-void WriteAll(int fd, const char* bytes, std::size_t count) {
-    IgnoreBrokenPipes();
+void WriteEvery(int fd, const char* bytes, std::size_t count) {
     while (count > 0) {
         const ssize_t done = RetryOnInterrupt([&] { return ::write(fd, bytes, count); });
         if (done < 0 && errno == EAGAIN) {
@@ -45,10 +40,42 @@ void WriteAll(int fd, const char* bytes, std::size_t count) {
     }
 }
 
+// A write to a pipe or socket whose reader has gone raises SIGPIPE, which
+// would end the program by default; a refused write of ours must be without
+// effect, and the program's disposition is the program's. So the signal is
+// held off around our write, and one that our write raised is taken away; one
+// that was waiting before stays. A terminal raises no SIGPIPE.
+void WriteAll(int fd, const char* bytes, std::size_t count) {
+    if (IsTerminal(fd)) {
+        WriteEvery(fd, bytes, count);
+        return;
+    }
+    sigset_t broken_pipe;
+    sigemptyset(&broken_pipe);
+    sigaddset(&broken_pipe, SIGPIPE);
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &broken_pipe, &previous);
+    sigset_t waiting;
+    sigpending(&waiting);
+    const bool waiting_before = sigismember(&waiting, SIGPIPE) == 1;
+    WriteEvery(fd, bytes, count);
+    if (!waiting_before) {
+        sigpending(&waiting);
+        if (sigismember(&waiting, SIGPIPE) == 1) {
+            const timespec no_wait{0, 0};
+            RetryOnInterrupt([&] { return ::sigtimedwait(&broken_pipe, nullptr, &no_wait); });
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// Room for the translation of any line that the input side echoes (4095
+// characters, each at most three bytes on a terminal) and of every text the
+// library writes, so that each goes out in one write.
 struct OutputBuffer {
     int fd = -1;
     std::size_t used = 0;
-    char bytes[8192];
+    char bytes[16384];
 };
 OutputBuffer output;
 

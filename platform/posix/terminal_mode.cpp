@@ -1,17 +1,22 @@
 // Only the terminal's own mode lives here: the termios settings for a console
-// input mode, and the signal handlers that put the found mode back whenever
-// the process ends or stops while another is in force. What is read in either
-// mode lives in input.cpp.
+// input mode, and the signals borrowed while another mode than the one found
+// is in force. What is read in either mode lives in input.cpp.
 //
 // The terminal's mode as found is saved once, on the first mode change, and put
-// back at exit and on every signal that ends or stops the process while
-// another mode is in force; a continue puts that mode back. Restoring is
-// idempotent and ignores its errors: there is nobody left to tell. The handlers
-// call only async-signal-safe functions.
+// back when line mode returns, at exit, and on every signal that could end or
+// stop the process meanwhile. Restoring is idempotent and ignores its errors:
+// there is nobody left to tell.
+//
+// The signals are the program's. Only while another mode is in force (a key
+// read) are the dispositions of SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP and
+// SIGCONT borrowed, and exactly what the program had is put back with line
+// mode; what it ignores stays ignored. A borrowed signal first puts the found
+// mode back, then meets what the program had set: its handler, or the default
+// action (the end of the process, or a stop). If the process goes on, the key
+// mode is set again. The handlers call only async-signal-safe functions.
 
 #include <csignal>
 #include <cstdlib>
-#include <initializer_list>
 
 #include <termios.h>
 #include <unistd.h>
@@ -26,6 +31,35 @@ termios altered_mode{};
 int terminal_fd = -1;
 bool original_saved = false;
 volatile std::sig_atomic_t mode_altered = 0;
+volatile std::sig_atomic_t continued = 0;
+
+// The signals whose handlers read or set the terminal's mode.
+constexpr int mode_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT};
+constexpr std::size_t mode_signal_count = sizeof mode_signals / sizeof mode_signals[0];
+
+struct BorrowedSignal {
+    struct sigaction program{};  // what the program had set, given back whole
+    bool caught = false;         // false for a signal that the program ignores
+};
+BorrowedSignal borrowed[mode_signal_count];
+bool borrowing = false;
+
+sigset_t ModeSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal_number : mode_signals) {
+        sigaddset(&signals, signal_number);
+    }
+    return signals;
+}
+
+std::size_t IndexOf(int signal_number) {
+    std::size_t index = 0;
+    while (index + 1 < mode_signal_count && mode_signals[index] != signal_number) {
+        ++index;
+    }
+    return index;
+}
 
 // A process in the background may still put the mode back: tcsetattr stops it
 // with SIGTTOU unless that is blocked.
@@ -42,24 +76,6 @@ void RestoreTerminal() {
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
-void SetDisposition(int signal_number, void (*handler)(int)) {
-    struct sigaction action{};
-    action.sa_handler = handler;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(signal_number, &action, nullptr);
-}
-
-void EndOnSignal(int signal_number) {
-    const int saved_errno = errno;
-    RestoreTerminal();
-    SetDisposition(signal_number, SIG_DFL);
-    // Blocked while this handler runs; the default action ends the process as
-    // soon as it returns.
-    raise(signal_number);
-    errno = saved_errno;
-}
-
 // Only a process in the foreground may set the mode; one continued in the
 // background gets it back when it reads, is stopped, and is continued again.
 void ReapplyAlteredMode() {
@@ -68,44 +84,123 @@ void ReapplyAlteredMode() {
     }
 }
 
-void StopOnSignal(int signal_number) {
-    const int saved_errno = errno;
-    RestoreTerminal();
-    SetDisposition(signal_number, SIG_DFL);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, signal_number);
-    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    raise(signal_number);  // stops here until continued
-    SetDisposition(signal_number, StopOnSignal);
-    // The system drops the stop of a process that no shell could continue
-    // (an orphaned process group); it goes on reading in the altered mode.
-    ReapplyAlteredMode();
-    errno = saved_errno;
+void OnModeSignal(int signal_number, siginfo_t* info, void* context);
+
+// The program's own handler runs with at least the signals it asked to hold off.
+void CatchBorrowed(int signal_number) {
+    struct sigaction ours{};
+    ours.sa_sigaction = OnModeSignal;
+    ours.sa_mask = ModeSignals();
+    const sigset_t& program_mask = borrowed[IndexOf(signal_number)].program.sa_mask;
+    for (int other = 1; other < NSIG; ++other) {
+        if (sigismember(&program_mask, other) == 1) {
+            sigaddset(&ours.sa_mask, other);
+        }
+    }
+    ours.sa_flags = SA_SIGINFO | SA_RESTART;
+    sigaction(signal_number, &ours, nullptr);
 }
 
-void ResumeOnSignal(int) {
-    const int saved_errno = errno;
-    ReapplyAlteredMode();
-    errno = saved_errno;
+// The default action: the end of the process, or a stop until a continue. A
+// continue needs nothing more. True when the process goes on.
+bool MeetDefaultAction(int signal_number) {
+    if (signal_number == SIGCONT) {
+        return true;
+    }
+    struct sigaction default_action{};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    sigaction(signal_number, &default_action, nullptr);
+    if (signal_number == SIGTSTP) {
+        sigset_t stop;
+        sigemptyset(&stop);
+        sigaddset(&stop, signal_number);
+        sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+        raise(signal_number);  // stops here until continued
+        // The system drops the stop of a process that no shell could continue
+        // (an orphaned process group); it goes on reading in the altered mode.
+        CatchBorrowed(signal_number);
+        continued = 1;
+        return true;
+    }
+    // Held off while this handler runs; the default action ends the process as
+    // soon as it returns.
+    raise(signal_number);
+    return false;
 }
 
-// A signal the process was started with ignored stays ignored.
-void CatchUnlessIgnored(int signal_number, void (*handler)(int)) {
-    struct sigaction current{};
-    sigaction(signal_number, nullptr, &current);
-    if (current.sa_handler != SIG_IGN) {
-        SetDisposition(signal_number, handler);
+// A handler that sets a new disposition for its own signal makes that the
+// program's; a one-shot handler leaves the default behind, as it would have.
+void MeetProgramHandler(int signal_number, siginfo_t* info, void* context) {
+    BorrowedSignal& signal = borrowed[IndexOf(signal_number)];
+    const struct sigaction program = signal.program;
+    if ((program.sa_flags & SA_RESETHAND) != 0) {
+        signal.program.sa_handler = SIG_DFL;
+        signal.program.sa_flags = 0;
+    }
+    if ((program.sa_flags & SA_SIGINFO) != 0) {
+        program.sa_sigaction(signal_number, info, context);
+    } else {
+        program.sa_handler(signal_number);
+    }
+    struct sigaction now{};
+    sigaction(signal_number, nullptr, &now);
+    if (now.sa_sigaction != OnModeSignal) {
+        signal.program = now;
+        if (now.sa_handler != SIG_IGN) {
+            CatchBorrowed(signal_number);
+        }
     }
 }
 
-void GuardTerminalMode() {
-    std::atexit(RestoreTerminal);
-    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
-        CatchUnlessIgnored(signal_number, EndOnSignal);
+void OnModeSignal(int signal_number, siginfo_t* info, void* context) {
+    const int saved_errno = errno;
+    const bool is_default = borrowed[IndexOf(signal_number)].program.sa_handler == SIG_DFL;
+    if (signal_number == SIGCONT) {
+        continued = 1;
     }
-    CatchUnlessIgnored(SIGTSTP, StopOnSignal);
-    SetDisposition(SIGCONT, ResumeOnSignal);
+    bool goes_on = true;
+    if (signal_number != SIGCONT || !is_default) {
+        RestoreTerminal();
+        if (is_default) {
+            goes_on = MeetDefaultAction(signal_number);
+        } else {
+            MeetProgramHandler(signal_number, info, context);
+        }
+    }
+    if (goes_on) {
+        ReapplyAlteredMode();
+    }
+    errno = saved_errno;
+}
+
+// Called with the mode signals blocked.
+void BorrowSignals() {
+    if (borrowing) {
+        return;
+    }
+    for (std::size_t i = 0; i < mode_signal_count; ++i) {
+        sigaction(mode_signals[i], nullptr, &borrowed[i].program);
+        borrowed[i].caught = borrowed[i].program.sa_handler != SIG_IGN;
+        if (borrowed[i].caught) {
+            CatchBorrowed(mode_signals[i]);
+        }
+    }
+    borrowing = true;
+}
+
+// Called with the mode signals blocked: one that waits meets the program's
+// disposition as soon as they are let through.
+void GiveBackSignals() {
+    if (!borrowing) {
+        return;
+    }
+    for (std::size_t i = 0; i < mode_signal_count; ++i) {
+        if (borrowed[i].caught) {
+            sigaction(mode_signals[i], &borrowed[i].program, nullptr);
+        }
+    }
+    borrowing = false;
 }
 
 bool SaveOriginalMode(int fd) {
@@ -115,7 +210,7 @@ bool SaveOriginalMode(int fd) {
         }
         terminal_fd = fd;
         original_saved = true;
-        GuardTerminalMode();
+        std::atexit(RestoreTerminal);
     }
     return true;
 }
@@ -141,16 +236,6 @@ termios TerminalModeFor(DWORD mode) {
     return wanted;
 }
 
-// The signals whose handlers read or set the terminal's mode.
-sigset_t ModeSignals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (const int signal_number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT}) {
-        sigaddset(&signals, signal_number);
-    }
-    return signals;
-}
-
 }  // namespace
 
 // TCSANOW: a change must never discard what the user typed ahead. The mode
@@ -167,12 +252,22 @@ void ApplyTerminalMode(int fd, DWORD mode) {
     if (mode == line_mode) {
         RetryOnInterrupt([&] { return ::tcsetattr(fd, TCSANOW, &original_mode); });
         mode_altered = 0;
+        GiveBackSignals();
     } else {
+        BorrowSignals();
         altered_mode = TerminalModeFor(mode);
         RetryOnInterrupt([&] { return ::tcsetattr(fd, TCSANOW, &altered_mode); });
         mode_altered = 1;
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+bool TakeContinued() {
+    if (continued == 0) {
+        return false;
+    }
+    continued = 0;
+    return true;
 }
 
 }  // namespace platform::posix

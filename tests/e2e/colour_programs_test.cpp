@@ -26,10 +26,10 @@ TEST_F(ColourProgramsTest, ColornameShowsTheNameInFourColours) {
               "|\n"
               "{4:Morwenna T. Quillfeath}|\n"
               "cursor 8,0\n"
-              "{1} fg=4 bg=0\n"
-              "{2} fg=1 bg=0\n"
-              "{3} fg=6 bg=0\n"
-              "{4} fg=14 bg=0\n");
+              "{1} fg=4 bg=default\n"
+              "{2} fg=1 bg=default\n"
+              "{3} fg=6 bg=default\n"
+              "{4} fg=14 bg=default\n");
 }
 
 // Cells 16 r to 16 r + 15 on line r, so that a failure diff stays short.
@@ -42,7 +42,13 @@ std::string DescribeCell(int index, const Cell& cell) {
 }
 
 // One unbroken run of 256 cells from the top left, wrapped by the terminal at
-// column 80; cell k in attribute k: foreground k % 16 on background k / 16.
+// column 80; cell k in attribute k: foreground k % 16 on background k / 16,
+// with the console's default colours, foreground 7 and background 0, in the
+// terminal's own.
+int ShownColour(int colour, int console_default) {
+    return colour == console_default ? kDefaultColour : colour;
+}
+
 TEST_F(ColourProgramsTest, ColormatrixWritesEveryColourPairOnce) {
     PtySession session(ProgramPath("colormatrix"));
     EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
@@ -54,7 +60,8 @@ TEST_F(ColourProgramsTest, ColormatrixWritesEveryColourPairOnce) {
     std::string expected;
     std::string actual;
     for (int k = 0; k < 256; ++k) {
-        expected += DescribeCell(k, Cell{.text = "A", .fg = k % 16, .bg = k / 16});
+        expected += DescribeCell(
+            k, Cell{.text = "A", .fg = ShownColour(k % 16, 7), .bg = ShownColour(k / 16, 0)});
         actual += DescribeCell(k, screen.At(k / 80, k % 80));
     }
     EXPECT_EQ(actual, expected);
@@ -85,9 +92,10 @@ TEST_F(ColourProgramsTest, ColornameChangesTheAttributeFourTimesAndNeverResetsIt
     const std::vector<AttributeChange> changes = AttributeChanges(output);
 
     // Console colours 4 (red), 1 (blue), 6 (red + green) and 14 (the bright
-    // 6) are terminal colours 1, 4, 3 and the bright 3; background 0 is 40.
-    const std::string expected[] = {"\x1b[0;31;40m", "\x1b[0;34;40m", "\x1b[0;33;40m",
-                                    "\x1b[0;93;40m"};
+    // 6) are terminal colours 1, 4, 3 and the bright 3; background 0 is the
+    // terminal's own, 49.
+    const std::string expected[] = {"\x1b[0;31;49m", "\x1b[0;34;49m", "\x1b[0;33;49m",
+                                    "\x1b[0;93;49m"};
     ASSERT_EQ(changes.size(), 4u) << "raw output: " << ::testing::PrintToString(output);
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE("change " + std::to_string(i + 1));

@@ -141,18 +141,22 @@ TEST(PosixOutput, EachAttributeIsStatedWholeWithTheTerminalsColourOrder) {
         std::string sequence;
     };
     const Case cases[] = {
-        {0x07, "\x1b[0;37;40m"},     // grey on black
-        {0x04, "\x1b[0;31;40m"},     // console red is terminal 1
-        {0x01, "\x1b[0;34;40m"},     // console blue is terminal 4
-        {0x06, "\x1b[0;33;40m"},     // red + green
-        {0x0E, "\x1b[0;93;40m"},     // intensity gives bright, not bold
+        {0x07, "\x1b[0;39;49m"},     // the console's default: the terminal's own colours
+        {0x04, "\x1b[0;31;49m"},     // console red is terminal 1
+        {0x01, "\x1b[0;34;49m"},     // console blue is terminal 4
+        {0x06, "\x1b[0;33;49m"},     // red + green
+        {0x0E, "\x1b[0;93;49m"},     // intensity gives bright, not bold
         {0x1E, "\x1b[0;93;44m"},     // yellow on blue
+        {0x17, "\x1b[0;39;44m"},     // grey on blue: the terminal's foreground
+        {0x70, "\x1b[0;30;47m"},     // black on grey: both explicit
+        {0x0F, "\x1b[0;97;49m"},     // white is bright grey, not the default
+        {0x87, "\x1b[0;39;100m"},    // bright black background is not the default
         {0xF0, "\x1b[0;30;107m"},    // bright white background
         {0x90, "\x1b[0;30;104m"},    // bright blue background
-        {0x4007, "\x1b[0;37;40;7m"}, // reverse video
-        {0x8007, "\x1b[0;37;40;4m"}, // underline
-        {0xC007, "\x1b[0;37;40;4;7m"},
-        {0x3F07, "\x1b[0;37;40m"},   // the other high bits are not shown
+        {0x4007, "\x1b[0;39;49;7m"}, // reverse video
+        {0x8007, "\x1b[0;39;49;4m"}, // underline
+        {0xC007, "\x1b[0;39;49;4;7m"},
+        {0x3F07, "\x1b[0;39;49m"},   // the other high bits are not shown
     };
     for (const Case& c : cases) {
         const ChildRun run = OnTerminal([&] { Attribute(c.attribute); });

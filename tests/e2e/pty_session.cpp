@@ -320,6 +320,25 @@ TerminalMode PtySession::WaitForInput(std::chrono::milliseconds timeout) {
     }
 }
 
+void PtySession::WaitForScreenText(std::string_view text, std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    const auto shown = [&] {
+        const ScreenSnapshot screen = Screen();
+        for (int row = 0; row < screen.rows; ++row) {
+            if (screen.RowText(row).find(text) != std::string::npos) return true;
+        }
+        return false;
+    };
+    while (!shown()) {
+        if (closed_) Fail("the program closed the terminal before showing \"" + std::string(text) + "\"");
+        if (Clock::now() >= deadline) {
+            Fail("\"" + std::string(text) + "\" not shown within " + std::to_string(timeout.count()) +
+                 " ms");
+        }
+        ReadTerminal(std::min(kQuietMs, MillisecondsUntil(deadline)));
+    }
+}
+
 TerminalMode PtySession::Mode() const {
     termios mode{};
     if (tcgetattr(master_.get(), &mode) != 0) {

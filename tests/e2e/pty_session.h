@@ -67,6 +67,12 @@ public:
     TerminalMode WaitForInput(std::chrono::milliseconds timeout = kDefaultTimeout);
     TerminalMode Mode() const;
 
+    // Reads the terminal until the screen shows `text` on one of its rows, while
+    // the program may still be running. An assertion, not a readiness signal.
+    // Throws on timeout, or when the program closed the terminal first.
+    void WaitForScreenText(std::string_view text,
+                           std::chrono::milliseconds timeout = kDefaultTimeout);
+
     // Writes the bytes as typed keys: "\r" is Enter. Send one input item per WaitForInput.
     void Type(std::string_view bytes);
 

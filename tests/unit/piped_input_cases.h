@@ -17,8 +17,10 @@ using platform::DWORD;
 // One thing the child does; every read's delivery is reported back, and so is
 // a point where the child is ready for the next keys.
 struct Step {
-    enum Kind { kRead, kFlush, kMode, kReadKeystroke, kWaitForEnter, kReady } kind;
-    DWORD number = 0;  // characters requested, or the mode
+    enum Kind { kRead, kFlush, kMode, kReadKeystroke, kWaitForEnter, kReady, kAttribute, kText, kCall } kind;
+    DWORD number = 0;  // characters requested, the mode, or the attribute
+    const char* text = nullptr;
+    void (*call)(int report_fd) = nullptr;  // taken by the caller, which has the report
 };
 inline Step Read(DWORD requested) { return {Step::kRead, requested}; }
 inline Step Flush() { return {Step::kFlush}; }
@@ -26,6 +28,10 @@ inline Step Mode(DWORD mode) { return {Step::kMode, mode}; }
 inline Step Keystroke() { return {Step::kReadKeystroke}; }
 inline Step Pause() { return {Step::kWaitForEnter}; }
 inline Step Ready() { return {Step::kReady}; }
+inline Step Attribute(DWORD attribute) { return {Step::kAttribute, attribute}; }
+inline Step Text(const char* text) { return {Step::kText, 0, text}; }
+// The program's own code between the library's calls.
+inline Step Call(void (*call)(int report_fd)) { return {Step::kCall, 0, nullptr, call}; }
 
 // Takes one step on standard input; true with what was delivered for a read.
 inline bool TakeStep(const Step& step, std::string& delivery) {
@@ -41,7 +47,10 @@ inline bool TakeStep(const Step& step, std::string& delivery) {
     case Step::kMode: platform::SetConsoleMode(input, step.number); return false;
     case Step::kReadKeystroke: delivery.assign(1, static_cast<char>(ReadKeystroke())); return true;
     case Step::kWaitForEnter: WaitForEnter(); return false;
-    case Step::kReady: return false;
+    case Step::kAttribute: SetTextAttribute(step.number); return false;
+    case Step::kText: PutText(step.text); return false;
+    case Step::kReady:
+    case Step::kCall: return false;
     }
     return false;
 }

@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <atomic>
 #include <cerrno>
@@ -61,7 +62,9 @@ void Report(int fd, char tag, std::string_view bytes) {
 [[noreturn]] void RunSteps(const std::vector<Step>& steps, int report_fd) {
     for (const Step& step : steps) {
         std::string delivery;
-        if (TakeStep(step, delivery)) {
+        if (step.kind == Step::kCall) {
+            step.call(report_fd);
+        } else if (TakeStep(step, delivery)) {
             Report(report_fd, delivery_tag, delivery);
         } else if (step.kind == Step::kReady) {
             Report(report_fd, ready_tag, std::to_string(::getpid()));
@@ -318,6 +321,31 @@ TEST_F(PosixTerminalInputTest, KeysInModeZeroAreNotEchoed) {
 
 // ------------------------------------------------------- Stop and continue
 
+// A child on a new pseudo-terminal of its own, and the terminal's mode taken
+// before the child can run: one read after the fork may already see the
+// child's key mode.
+struct TerminalChild {
+    pid_t pid = -1;  // 0 in the child
+    int master = -1;
+    termios line_mode{};
+};
+
+TerminalChild ForkOnTerminal() {
+    TerminalChild child;
+    int terminal = -1;
+    winsize size{25, 80, 0, 0};
+    if (::openpty(&child.master, &terminal, nullptr, nullptr, &size) != 0) return child;
+    ::tcgetattr(terminal, &child.line_mode);
+    child.pid = ::fork();
+    if (child.pid == 0) {
+        ::close(child.master);
+        if (::login_tty(terminal) != 0) ::_exit(2);
+        return child;
+    }
+    ::close(terminal);
+    return child;
+}
+
 termios ModeOf(int master) {
     termios mode{};
     ::tcgetattr(master, &mode);
@@ -370,16 +398,17 @@ bool Within(std::chrono::milliseconds limit, Condition condition) {
 TEST_F(PosixTerminalInputTest, AStopPutsTheModeBackAndAContinueSetsModeZeroAgain) {
     int report[2];
     ASSERT_EQ(::pipe(report), 0);
-    int master = -1;
-    winsize size{25, 80, 0, 0};
-    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const TerminalChild terminal = ForkOnTerminal();
+    ASSERT_GE(terminal.pid, 0);
+    if (terminal.pid == 0) {
         ::close(report[0]);
-        RunAsForegroundJob({Mode(0), Ready(), Read(1), Mode(7)}, report[1]);
+        RunAsForegroundJob({Attribute(0x1E), Mode(0), Ready(), Read(1), Mode(7), Text("after")},
+                           report[1]);
     }
+    const pid_t child = terminal.pid;
+    const int master = terminal.master;
+    const termios& line_mode = terminal.line_mode;
     ::close(report[1]);
-    const termios line_mode = ModeOf(master);
     bool raw_while_reading = false;
     bool stopped = false;
     bool line_mode_while_stopped = false;
@@ -405,16 +434,21 @@ TEST_F(PosixTerminalInputTest, AStopPutsTheModeBackAndAContinueSetsModeZeroAgain
     EXPECT_TRUE(line_mode_while_stopped) << "the mode found at the start, while stopped";
     EXPECT_TRUE(raw_again) << "mode 0 again after the continue";
     EXPECT_EQ(reports.deliveries, (std::vector<std::string>{"a"}));
+    // The shell may have changed the colours while the program was stopped.
+    const std::string yellow_on_blue = "\x1b[0;93;44m";
+    EXPECT_EQ(output, yellow_on_blue + yellow_on_blue + "after")
+        << "the attribute again before the next output";
 }
 
 // A continue that arrives just as a key read puts line mode back must not turn
 // the key mode on again behind the program's back.
 TEST_F(PosixTerminalInputTest, AContinueDuringTheWayBackLeavesLineMode) {
     constexpr int key_count = 500;
-    int master = -1;
-    winsize size{25, 80, 0, 0};
-    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
-    ASSERT_GE(child, 0);
+    const TerminalChild terminal = ForkOnTerminal();
+    ASSERT_GE(terminal.pid, 0);
+    const pid_t child = terminal.pid;
+    const int master = terminal.master;
+    const termios& line_mode = terminal.line_mode;
     if (child == 0) {
         int raw_after_return = 0;
         for (int i = 0; i < key_count; ++i) {
@@ -425,7 +459,6 @@ TEST_F(PosixTerminalInputTest, AContinueDuringTheWayBackLeavesLineMode) {
         }
         ::_exit(raw_after_return == 0 ? 0 : 1);
     }
-    const termios line_mode = ModeOf(master);
     std::atomic<bool> typing{true};
     // Often enough to hit the way back many times, seldom enough that the
     // handler does not take all of the child's time.
@@ -450,6 +483,129 @@ TEST_F(PosixTerminalInputTest, AContinueDuringTheWayBackLeavesLineMode) {
     EXPECT_TRUE(clean) << "line mode after every key read";
     EXPECT_EQ(after.c_lflag, line_mode.c_lflag);
     EXPECT_EQ(after.c_iflag, line_mode.c_iflag);
+}
+
+// ------------------------------------------------------------ The program's signals
+
+void ProgramHandler(int) {}
+void ProgramInfoHandler(int, siginfo_t*, void*) {}
+
+// Signals whose dispositions a program may have set before the library's
+// first call; the ones a key read borrows, and others.
+constexpr int program_signals[] = {SIGTERM, SIGHUP,  SIGINT,   SIGQUIT, SIGTSTP,
+                                   SIGCONT, SIGPIPE, SIGWINCH, SIGUSR1};
+struct sigaction program_dispositions[sizeof program_signals / sizeof program_signals[0]];
+
+void SetDisposition(int signal_number, void (*handler)(int), int flags, int masked = 0) {
+    struct sigaction action{};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    if (masked != 0) sigaddset(&action.sa_mask, masked);
+    action.sa_flags = flags;
+    ::sigaction(signal_number, &action, nullptr);
+}
+
+// Handlers of both kinds, with and without flags and masks; ignored signals;
+// signals at their default.
+void SetProgramDispositions(int) {
+    SetDisposition(SIGINT, ProgramHandler, SA_RESTART, SIGUSR2);
+    struct sigaction with_info{};
+    with_info.sa_sigaction = ProgramInfoHandler;
+    sigemptyset(&with_info.sa_mask);
+    with_info.sa_flags = SA_SIGINFO | SA_NODEFER;
+    ::sigaction(SIGTERM, &with_info, nullptr);
+    SetDisposition(SIGCONT, ProgramHandler, SA_RESETHAND);
+    SetDisposition(SIGHUP, SIG_IGN, 0);
+    SetDisposition(SIGTSTP, SIG_IGN, 0);
+    SetDisposition(SIGQUIT, SIG_DFL, 0);
+    SetDisposition(SIGPIPE, SIG_DFL, 0);
+    SetDisposition(SIGUSR1, ProgramHandler, 0);
+    for (std::size_t i = 0; i < std::size(program_signals); ++i) {
+        ::sigaction(program_signals[i], nullptr, &program_dispositions[i]);
+    }
+}
+
+bool SameDisposition(const struct sigaction& a, const struct sigaction& b) {
+    if (a.sa_handler != b.sa_handler || a.sa_flags != b.sa_flags) return false;
+    for (int other = 1; other < NSIG; ++other) {
+        if (sigismember(&a.sa_mask, other) != sigismember(&b.sa_mask, other)) return false;
+    }
+    return true;
+}
+
+// Exit code 3 and up: the first signal whose disposition changed.
+void ExpectProgramDispositions(int) {
+    for (std::size_t i = 0; i < std::size(program_signals); ++i) {
+        struct sigaction now{};
+        ::sigaction(program_signals[i], nullptr, &now);
+        if (!SameDisposition(now, program_dispositions[i])) ::_exit(3 + static_cast<int>(i));
+    }
+}
+
+TEST_F(PosixTerminalInputTest, EveryDispositionIsTheProgramsAfterOutputAndAKeyRead) {
+    const std::vector<Step> steps = {Call(SetProgramDispositions), Text("x"), Attribute(0x1E),
+                                     Ready(), Keystroke(), Text("y"),
+                                     Call(ExpectProgramDispositions)};
+    const ChildRun on_terminal = RunOnTerminal({"", "k"}, steps);
+    EXPECT_TRUE(on_terminal.exited_with_zero) << "on a terminal";
+    EXPECT_EQ(on_terminal.deliveries, (std::vector<std::string>{"k"}));
+    const ChildRun piped = RunWithPipedInput(Stdin::kPipe, "k", steps);
+    EXPECT_TRUE(piped.exited_with_zero) << "piped";
+    EXPECT_EQ(piped.deliveries, (std::vector<std::string>{"k"}));
+}
+
+int handler_report_fd = -1;
+char handler_pid[16];
+
+// Reports the terminal's mode as the program's handler finds it.
+void ReportModeOnSignal(int) {
+    termios mode{};
+    ::tcgetattr(STDIN_FILENO, &mode);
+    Report(handler_report_fd, delivery_tag, IsCanonical(mode) ? "canonical" : "raw");
+    Report(handler_report_fd, ready_tag, handler_pid);
+}
+
+void InstallReportingHandler(int report_fd) {
+    handler_report_fd = report_fd;
+    const std::string pid = std::to_string(::getpid());
+    std::memcpy(handler_pid, pid.c_str(), pid.size() + 1);
+    SetDisposition(SIGTERM, ReportModeOnSignal, 0);
+}
+
+// SIGTERM during a key read, with a handler of the program's: the handler finds
+// the terminal's mode as it was, and after it the key read goes on in key mode.
+TEST_F(PosixTerminalInputTest, AProgramsHandlerFindsTheModeBackAndTheKeyReadGoesOn) {
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const TerminalChild terminal = ForkOnTerminal();
+    ASSERT_GE(terminal.pid, 0);
+    if (terminal.pid == 0) {
+        ::close(report[0]);
+        RunSteps({Call(InstallReportingHandler), Ready(), Keystroke(), Text("done")}, report[1]);
+    }
+    ::close(report[1]);
+    int readiness = 0;
+    bool raw_before = false;
+    bool raw_again = false;
+    const auto is_raw = [&] { return !IsCanonical(ModeOf(terminal.master)); };
+    const auto signal_then_type = [&](pid_t) {
+        if (++readiness == 1) {
+            raw_before = Within(std::chrono::seconds(5), is_raw);
+            ::kill(terminal.pid, SIGTERM);
+            return;
+        }
+        raw_again = Within(std::chrono::seconds(5), is_raw);
+        WriteAll(terminal.master, "a");
+    };
+    std::string output;
+    const Reports reports = ReadBoth(terminal.master, output, report[0], signal_then_type);
+    EXPECT_TRUE(ReapedWithZero(terminal.pid)) << "the program's handler, not the default";
+    ::close(terminal.master);
+    ::close(report[0]);
+    EXPECT_EQ(reports.deliveries, (std::vector<std::string>{"canonical", "a"}));
+    EXPECT_TRUE(raw_before) << "the signal came during the key read";
+    EXPECT_TRUE(raw_again) << "key mode again after the handler";
+    EXPECT_EQ(output, "done") << "the key was not echoed";
 }
 
 }  // namespace

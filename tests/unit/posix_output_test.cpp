@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -60,9 +61,31 @@ int Reap(pid_t child) {
     return status;
 }
 
+// The environment a child's terminal is described by: a variable and its value,
+// or nullptr to leave it unset.
+struct Variable {
+    const char* name;
+    const char* value;
+};
+using Environment = std::vector<Variable>;
+
+// An xterm with a UTF-8 locale, unless the case says otherwise.
+void DescribeTerminal(const Environment& environment) {
+    for (const char* name : {"LC_ALL", "LC_CTYPE"}) ::unsetenv(name);
+    ::setenv("LANG", "C.UTF-8", 1);
+    ::setenv("TERM", "xterm", 1);
+    for (const Variable& variable : environment) {
+        if (variable.value == nullptr) {
+            ::unsetenv(variable.name);
+        } else {
+            ::setenv(variable.name, variable.value, 1);
+        }
+    }
+}
+
 // Runs body in a child whose stdout is a pseudo-terminal; returns what the
 // terminal received. Output processing is off, so the bytes arrive as written.
-ChildRun OnTerminal(const std::function<void()>& body) {
+ChildRun OnTerminal(const std::function<void()>& body, const Environment& environment = {}) {
     int master = -1;
     winsize size{25, 80, 0, 0};
     const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
@@ -75,6 +98,7 @@ ChildRun OnTerminal(const std::function<void()>& body) {
         ::tcgetattr(STDOUT_FILENO, &mode);
         mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
         ::tcsetattr(STDOUT_FILENO, TCSANOW, &mode);
+        DescribeTerminal(environment);
         body();
         platform::ExitProcess(0);
     }
@@ -180,6 +204,10 @@ TEST(PosixOutput, ControlBytesOtherThanTheConsolesOwnShowAsGlyphs) {
         {"\xe9\xff\x80", "\xe9\xff\x80"},
         {"\xc3\xa9", "\xc3\xa9"},     // UTF-8 text passes
         {"\xc2\x9b" "31m", "\uFFFD" "31m"},  // but not an 8-bit CSI in UTF-8 form
+        {"\xc2\x80", "\uFFFD"},      // nor either end of the 8-bit controls
+        {"\xc2\x9f", "\uFFFD"},
+        {"\xc2\xa0", "\xc2\xa0"},     // the first character past them passes
+        {"\xc2\xc2\x9b", "\xc2\uFFFD"},
         {"\xc2", "\xc2"},             // a held lead byte still goes out at the exit
     };
     for (const Case& c : cases) {
@@ -204,6 +232,137 @@ TEST(PosixOutput, APauseDoesNotLetAHeldLeadByteJoinTheNextWrite) {
         Write("\x9b" "31m");
     });
     EXPECT_EQ(run.output, "\uFFFD" "31m");
+}
+
+constexpr Variable eight_bit_locale{"LANG", "de_DE.ISO-8859-1"};
+
+// A terminal of an 8-bit character set reads 0x80 to 0x9F as controls (0x9B is
+// CSI): those and the control bytes without a console meaning show as '?'.
+TEST(PosixOutput, AnEightBitTerminalGetsNoControlFromText) {
+    struct Case {
+        std::string written;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"\x9b" "31m", "?31m"},
+        {"\x1b[31m", "?[31m"},
+        {"\x80\x9f\x90\x7f", "????"},
+        {"\xa0\xe9\xff", "\xa0\xe9\xff"},  // the set's own characters pass
+        {"\xc2\x9b", "\xc2?"},              // nothing is held back for UTF-8
+        {std::string(1, '\0') + "\x01\x1f", " ??"},
+        {"\r\n\b\t\a", "\r\n\b\t\a"},
+    };
+    for (const Case& c : cases) {
+        const ChildRun run = OnTerminal([&] { Write(c.written); }, {eight_bit_locale});
+        EXPECT_EQ(run.output, c.shown) << "written: " << ::testing::PrintToString(c.written);
+    }
+
+    std::string every_byte;
+    for (int value = 0; value < 256; ++value) every_byte += static_cast<char>(value);
+    const ChildRun run = OnTerminal([&] { Write(every_byte); }, {eight_bit_locale});
+    EXPECT_EQ(run.output.size(), every_byte.size()) << "one byte for each";
+    for (const char c : run.output) {
+        const auto byte = static_cast<unsigned char>(c);
+        EXPECT_FALSE(byte == 0x1b || (byte >= 0x80 && byte <= 0x9f)) << std::hex << +byte;
+    }
+}
+
+// The character set is the part after the dot of the first of LC_ALL,
+// LC_CTYPE and LANG that is set and not empty; a lone 0x9B shows which one
+// was taken (an 8-bit terminal gets '?', a UTF-8 one the byte).
+TEST(PosixOutput, TheLocaleVariablesNameTheCharacterSet) {
+    struct Case {
+        Environment environment;
+        bool eight_bit;
+    };
+    const Case cases[] = {
+        {{{"LANG", "de_DE.ISO-8859-1"}}, true},
+        {{{"LANG", "ru_RU.KOI8-R"}}, true},
+        {{{"LANG", "de_DE.ISO-8859-15@euro"}}, true},
+        {{{"LANG", "en_US.UTF-8"}}, false},
+        {{{"LANG", "en_US.utf8"}}, false},
+        {{{"LANG", "de_DE.Utf-8@euro"}}, false},
+        {{{"LANG", "C"}}, false},
+        {{{"LANG", "POSIX"}}, false},
+        {{{"LANG", "de_DE"}}, false},  // no character set named
+        {{{"LANG", nullptr}}, false},
+        {{{"LC_ALL", "de_DE.ISO-8859-1"}, {"LANG", "en_US.UTF-8"}}, true},
+        {{{"LC_ALL", ""}, {"LC_CTYPE", "ru_RU.KOI8-R"}, {"LANG", "en_US.UTF-8"}}, true},
+        {{{"LC_CTYPE", "en_US.UTF-8"}, {"LANG", "de_DE.ISO-8859-1"}}, false},
+        {{{"LC_ALL", "C.UTF-8"}, {"LC_CTYPE", "de_DE.ISO-8859-1"}}, false},
+    };
+    for (const Case& c : cases) {
+        std::string described;
+        for (const Variable& variable : c.environment) {
+            described += std::string(variable.name) + "=" +
+                         (variable.value != nullptr ? variable.value : "(unset)") + " ";
+        }
+        const ChildRun run = OnTerminal([] { Write("\x9b"); }, c.environment);
+        EXPECT_EQ(run.output, c.eight_bit ? "?" : "\x9b") << described;
+    }
+}
+
+TEST(PosixOutput, ADumbTerminalGetsTextButNoCursorOrColour) {
+    const ChildRun run = OnTerminal(
+        [] {
+            MarkCursorAndColour();
+            Write("\x1b\x01");
+        },
+        {{"TERM", "dumb"}});
+    EXPECT_TRUE(ExitedWithZero(run.exit_status));
+    EXPECT_EQ(run.output, "ab\u2190\u263A");
+}
+
+// Write system calls of this process so far, or -1 where the system keeps no count.
+long WriteCalls() {
+    const int fd = ::open("/proc/self/io", O_RDONLY);
+    if (fd < 0) return -1;
+    char text[512] = {};
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    const char* count = got > 0 ? std::strstr(text, "syscw:") : nullptr;
+    return count != nullptr ? std::strtol(count + 6, nullptr, 10) : -1;
+}
+
+struct Operation {
+    const char* what;
+    std::function<void()> call;
+    long terminal_writes;
+};
+
+// On a terminal each operation is out when it returns, in one write; to a
+// pipe they are gathered until a pause.
+TEST(PosixOutput, OnATerminalEachOperationIsOutInOneWrite) {
+    if (WriteCalls() < 0) GTEST_SKIP() << "no count of write calls in /proc/self/io";
+    const std::string long_text(4095, '\x01');  // 12285 bytes as glyphs
+    const std::vector<Operation> operations = {
+        {"a text", [] { Write("working..."); }, 1},
+        {"one character", [] { Write("x"); }, 1},
+        {"a cursor move", [] { Move(10, 5); }, 1},
+        {"a colour change", [] { Attribute(0x1E); }, 1},
+        {"a line of glyphs", [&] { Write(long_text); }, 1},
+        {"an empty text", [] { Write(""); }, 0},
+        {"a held lead byte", [] { Write("\xc2"); }, 0},
+        {"the byte after it", [] { Write("\xa0"); }, 1},
+    };
+    const auto count_each = [&](bool terminal) {
+        // One exit code for the first operation off its count.
+        for (std::size_t i = 0; i < operations.size(); ++i) {
+            const long before = WriteCalls();
+            operations[i].call();
+            const long writes = WriteCalls() - before;
+            if (writes != (terminal ? operations[i].terminal_writes : 0)) std::_Exit(10 + static_cast<int>(i));
+        }
+        const long before = WriteCalls();
+        platform::Sleep(0);
+        if (WriteCalls() - before != (terminal ? 0 : 1)) std::_Exit(9);
+    };
+    const ChildRun on_terminal = OnTerminal([&] { count_each(true); });
+    EXPECT_TRUE(ExitedWithZero(on_terminal.exit_status))
+        << "terminal, exit code " << WEXITSTATUS(on_terminal.exit_status);
+    const ChildRun on_pipe = OnPipe([&] { count_each(false); });
+    EXPECT_TRUE(ExitedWithZero(on_pipe.exit_status))
+        << "pipe, exit code " << WEXITSTATUS(on_pipe.exit_status);
 }
 
 TEST(PosixOutput, APipeGetsTheBytesExactlyAndNoCursorOrColour) {
@@ -243,6 +402,73 @@ TEST(PosixOutput, RefusedWritesNeverEndTheProgramWithAnError) {
     EXPECT_TRUE(ExitedWithZero(ExitStatusWith(closed_stdout, write_a_lot))) << "closed stdout";
     EXPECT_TRUE(ExitedWithZero(ExitStatusWith(full_disk, write_a_lot))) << "/dev/full";
     EXPECT_TRUE(ExitedWithZero(ExitStatusWith(reader_gone, write_a_lot))) << "closed pipe";
+}
+
+// Standard output on a pipe whose reader has gone.
+void ReaderGone() {
+    int ends[2];
+    if (::pipe(ends) != 0) std::_Exit(2);
+    ::dup2(ends[1], STDOUT_FILENO);
+    ::close(ends[0]);
+    ::close(ends[1]);
+}
+
+void WriteAndSend() {
+    for (int i = 0; i < 100; ++i) MarkCursorAndColour();
+    platform::Sleep(0);
+}
+
+bool BrokenPipeWaits() {
+    sigset_t waiting;
+    sigpending(&waiting);
+    return sigismember(&waiting, SIGPIPE) == 1;
+}
+
+// The library's own refused writes never raise SIGPIPE at the program, and
+// leave its disposition as it was: the program's own write to the same pipe
+// still meets the default, which ends it.
+TEST(PosixOutput, SigpipeStaysAsTheProgramSetIt) {
+    const int status = ExitStatusWith(ReaderGone, [] {
+        ::signal(SIGPIPE, SIG_DFL);
+        WriteAndSend();
+        struct sigaction now{};
+        ::sigaction(SIGPIPE, nullptr, &now);
+        if (now.sa_handler != SIG_DFL) std::_Exit(3);
+        (void)!::write(STDOUT_FILENO, "x", 1);
+        std::_Exit(4);
+    });
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE)
+        << "the program's own write ends it; status " << std::hex << status;
+}
+
+// With SIGPIPE blocked by the program, one that its own write raised before
+// stays waiting, and none is added by the library's writes.
+TEST(PosixOutput, AWaitingSigpipeStaysAndNoneIsAdded) {
+    const auto block_sigpipe = [] {
+        sigset_t broken_pipe;
+        sigemptyset(&broken_pipe);
+        sigaddset(&broken_pipe, SIGPIPE);
+        sigprocmask(SIG_BLOCK, &broken_pipe, nullptr);
+    };
+    const auto still_blocked = [] {
+        sigset_t mask;
+        sigprocmask(SIG_BLOCK, nullptr, &mask);
+        return sigismember(&mask, SIGPIPE) == 1;
+    };
+    const int kept = ExitStatusWith(ReaderGone, [&] {
+        block_sigpipe();
+        (void)!::write(STDOUT_FILENO, "x", 1);
+        if (!BrokenPipeWaits()) std::_Exit(3);
+        WriteAndSend();
+        std::_Exit(BrokenPipeWaits() && still_blocked() ? 0 : 4);
+    });
+    EXPECT_TRUE(ExitedWithZero(kept)) << "the program's own SIGPIPE still waits";
+    const int none = ExitStatusWith(ReaderGone, [&] {
+        block_sigpipe();
+        WriteAndSend();
+        std::_Exit(!BrokenPipeWaits() && still_blocked() ? 0 : 4);
+    });
+    EXPECT_TRUE(ExitedWithZero(none)) << "no SIGPIPE of the library's is left waiting";
 }
 
 TEST(PosixOutput, OutputIsOnTheTerminalBeforeAPause) {

@@ -395,20 +395,33 @@ bool Within(std::chrono::milliseconds limit, Condition condition) {
     ::_exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1);
 }
 
-TEST_F(PosixTerminalInputTest, AStopPutsTheModeBackAndAContinueSetsModeZeroAgain) {
+// A child on a terminal of its own that runs the steps, alone or as a
+// foreground job; the parent gets the terminal and the read end of the reports.
+struct StepsOnTerminal {
+    TerminalChild terminal;
+    int report = -1;
+};
+
+StepsOnTerminal StartOnTerminal(const std::vector<Step>& steps, bool as_job) {
     int report[2];
-    ASSERT_EQ(::pipe(report), 0);
+    if (::pipe(report) != 0) return {};
     const TerminalChild terminal = ForkOnTerminal();
-    ASSERT_GE(terminal.pid, 0);
     if (terminal.pid == 0) {
         ::close(report[0]);
-        RunAsForegroundJob({Attribute(0x1E), Mode(0), Ready(), Read(1), Mode(7), Text("after")},
-                           report[1]);
+        if (as_job) RunAsForegroundJob(steps, report[1]);
+        RunSteps(steps, report[1]);
     }
-    const pid_t child = terminal.pid;
-    const int master = terminal.master;
-    const termios& line_mode = terminal.line_mode;
     ::close(report[1]);
+    return {terminal, report[0]};
+}
+
+TEST_F(PosixTerminalInputTest, AStopPutsTheModeBackAndAContinueSetsModeZeroAgain) {
+    const StepsOnTerminal started = StartOnTerminal(
+        {Attribute(0x1E), Mode(0), Ready(), Read(1), Mode(7), Text("after")}, true);
+    ASSERT_GT(started.terminal.pid, 0);
+    const pid_t child = started.terminal.pid;
+    const int master = started.terminal.master;
+    const termios& line_mode = started.terminal.line_mode;
     bool raw_while_reading = false;
     bool stopped = false;
     bool line_mode_while_stopped = false;
@@ -425,10 +438,10 @@ TEST_F(PosixTerminalInputTest, AStopPutsTheModeBackAndAContinueSetsModeZeroAgain
         WriteAll(master, "a");
     };
     std::string output;
-    const Reports reports = ReadBoth(master, output, report[0], stop_and_continue);
+    const Reports reports = ReadBoth(master, output, started.report, stop_and_continue);
     EXPECT_TRUE(ReapedWithZero(child, reports.ready_pid));
     ::close(master);
-    ::close(report[0]);
+    ::close(started.report);
     EXPECT_TRUE(raw_while_reading);
     EXPECT_TRUE(stopped);
     EXPECT_TRUE(line_mode_while_stopped) << "the mode found at the start, while stopped";
@@ -575,15 +588,10 @@ void InstallReportingHandler(int report_fd) {
 // SIGTERM during a key read, with a handler of the program's: the handler finds
 // the terminal's mode as it was, and after it the key read goes on in key mode.
 TEST_F(PosixTerminalInputTest, AProgramsHandlerFindsTheModeBackAndTheKeyReadGoesOn) {
-    int report[2];
-    ASSERT_EQ(::pipe(report), 0);
-    const TerminalChild terminal = ForkOnTerminal();
-    ASSERT_GE(terminal.pid, 0);
-    if (terminal.pid == 0) {
-        ::close(report[0]);
-        RunSteps({Call(InstallReportingHandler), Ready(), Keystroke(), Text("done")}, report[1]);
-    }
-    ::close(report[1]);
+    const StepsOnTerminal started = StartOnTerminal(
+        {Call(InstallReportingHandler), Ready(), Keystroke(), Text("done")}, false);
+    ASSERT_GT(started.terminal.pid, 0);
+    const TerminalChild& terminal = started.terminal;
     int readiness = 0;
     bool raw_before = false;
     bool raw_again = false;
@@ -598,10 +606,10 @@ TEST_F(PosixTerminalInputTest, AProgramsHandlerFindsTheModeBackAndTheKeyReadGoes
         WriteAll(terminal.master, "a");
     };
     std::string output;
-    const Reports reports = ReadBoth(terminal.master, output, report[0], signal_then_type);
+    const Reports reports = ReadBoth(terminal.master, output, started.report, signal_then_type);
     EXPECT_TRUE(ReapedWithZero(terminal.pid)) << "the program's handler, not the default";
     ::close(terminal.master);
-    ::close(report[0]);
+    ::close(started.report);
     EXPECT_EQ(reports.deliveries, (std::vector<std::string>{"canonical", "a"}));
     EXPECT_TRUE(raw_before) << "the signal came during the key read";
     EXPECT_TRUE(raw_again) << "key mode again after the handler";

@@ -33,6 +33,9 @@ std::string Encode(const std::vector<Step>& steps) {
         case Step::kReadKeystroke: words += 'k'; break;
         case Step::kWaitForEnter: words += 'p'; break;
         case Step::kReady: words += 'y'; break;
+        case Step::kAttribute:
+        case Step::kText:
+        case Step::kCall: break;  // only the POSIX layer's tests take these
         }
     }
     return words;

@@ -1,0 +1,513 @@
+// Figures, not a test: what each of the fourteen programs sends to an 80 x 25
+// terminal, against the shortest stream that shows the same screens.
+//
+// Each program runs on a pseudo-terminal with a recorder loaded into it
+// (terminal_bytes_recorder), which reports every write(2) to standard output
+// with its bytes and every read of standard input; a read gets the program's
+// next typed entry. The bytes go into a terminal emulator (libvterm), and after
+// each write the screen is compared with the one before it: the shortest
+// stream is, write by write, the fewest bytes this benchmark's encoder needs to
+// take the screen before to the screen after (cursor positions in their
+// shortest forms, CR, LF and BS, colour changes by what changed or in full,
+// erases where the blank cells have the terminal's own look, a clear of the
+// whole screen where that is shorter). What a person sees after every write is
+// the same; so is the final screen.
+//
+// Then each program runs piped, its whole script waiting on standard input:
+// the writes it makes, against the points where output must be out (a pause,
+// the exit; with the script waiting, no read waits).
+//
+// Run by hand: build/default/bench/terminal_bytes [PROGRAM...]
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 25;
+constexpr int kCols = 80;
+
+struct Program {
+    const char* name;
+    std::vector<std::string> typed;  // one entry per read, Enter as "\r"
+};
+
+const Program kPrograms[] = {
+    {"carryflags", {}},
+    {"incdec", {}},
+    {"expression", {}},
+    {"offsetloads", {}},
+    {"arraysum", {}},
+    {"stringcopy", {}},
+    {"colorname", {}},
+    {"colormatrix", {}},
+    {"addtwo", {"12\r", "-5\r"}},
+    {"addthrice", {"1\r", "2\r", "\r", "-10\r", "4\r", "\r", "\r", "7\r", "\r"}},
+    {"readten", {"1\r", "-2\r", "3\r", "\r", "45\r", "-6\r", "7\r", "8\r", "9\r", "10\r"}},
+    {"randomints", {"\r"}},
+    {"randomletters", {}},
+    {"randomplaces", {}},
+};
+
+// ------------------------------------------------------------------ Screens
+
+constexpr int kDefault = -1;
+
+struct Pen {
+    int fg = kDefault;  // console colour numbers, or the terminal's default
+    int bg = kDefault;
+    bool underline = false;
+    bool reverse = false;
+    friend bool operator==(const Pen&, const Pen&) = default;
+};
+
+struct Cell {
+    std::string text;  // "" for a blank
+    Pen pen;
+};
+
+struct Screen {
+    std::vector<Cell> cells;  // row by row
+    int row = 0;
+    int col = 0;
+    const Cell& At(int r, int c) const { return cells[static_cast<std::size_t>(r * kCols + c)]; }
+};
+
+int ConsoleColour(const VTermColor& colour, bool foreground) {
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
+        return kDefault;
+    }
+    const int index = VTERM_COLOR_IS_INDEXED(&colour) ? colour.indexed.idx & 15 : 0;
+    return (index & 0b1010) | ((index & 1) << 2) | ((index & 4) >> 2);
+}
+
+std::string Utf8(std::uint32_t code) {
+    std::string bytes;
+    if (code < 0x80) {
+        bytes += static_cast<char>(code);
+    } else if (code < 0x800) {
+        bytes += static_cast<char>(0xC0 | (code >> 6));
+        bytes += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        bytes += static_cast<char>(0xE0 | (code >> 12));
+        bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        bytes += static_cast<char>(0xF0 | (code >> 18));
+        bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return bytes;
+}
+
+Screen Snapshot(VTerm* vt) {
+    Screen screen;
+    VTermScreen* vscreen = vterm_obtain_screen(vt);
+    for (int r = 0; r < kRows; ++r) {
+        for (int c = 0; c < kCols; ++c) {
+            VTermScreenCell cell{};
+            vterm_screen_get_cell(vscreen, VTermPos{r, c}, &cell);
+            Cell shown;
+            for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+                shown.text += Utf8(cell.chars[i]);
+            }
+            if (shown.text == " ") shown.text.clear();
+            shown.pen = {ConsoleColour(cell.fg, true), ConsoleColour(cell.bg, false),
+                         cell.attrs.underline != 0, cell.attrs.reverse != 0};
+            screen.cells.push_back(shown);
+        }
+    }
+    VTermPos cursor{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt), &cursor);
+    screen.row = cursor.row;
+    screen.col = cursor.col;
+    return screen;
+}
+
+// What a person sees of a cell: a blank shows only its background, reverse
+// and underline.
+bool LooksAlike(const Cell& a, const Cell& b) {
+    if (a.text != b.text) return false;
+    if (a.text.empty()) {
+        return a.pen.bg == b.pen.bg && a.pen.reverse == b.pen.reverse &&
+               a.pen.underline == b.pen.underline && (!a.pen.reverse || a.pen.fg == b.pen.fg);
+    }
+    return a.pen == b.pen;
+}
+
+// A blank that an erase gives in the terminal's own look.
+bool ErasedLook(const Cell& cell) {
+    return cell.text.empty() && cell.pen.bg == kDefault && !cell.pen.reverse && !cell.pen.underline;
+}
+
+// -------------------------------------------------------- The shortest stream
+
+int Digits(int value) { return value >= 100 ? 3 : value >= 10 ? 2 : 1; }
+
+// SGR from one pen to another: only what changed, or a reset and what differs
+// from the defaults, whichever is shorter; 0 for the same pen.
+int PenChangeCost(const Pen& from, const Pen& to) {
+    if (from == to) return 0;
+    const auto codes = [](const Pen& base, const Pen& target) {
+        int length = 0;
+        int count = 0;
+        if (base.fg != target.fg) length += 2, ++count;  // 30-37, 90-97, 39
+        if (base.bg != target.bg) length += target.bg >= 8 ? 3 : 2, ++count;  // 100-107; 40-47, 49
+        if (base.underline != target.underline) length += target.underline ? 1 : 2, ++count;
+        if (base.reverse != target.reverse) length += target.reverse ? 1 : 2, ++count;
+        return std::pair<int, int>{length, count};
+    };
+    const auto [changed, changed_count] = codes(from, to);
+    const auto [set, set_count] = codes(Pen{}, to);
+    const int delta = 3 + changed + changed_count - 1;
+    const int full = 3 + 1 + set + set_count;  // ESC [ 0 ; ... m
+    return std::min(delta, full);
+}
+
+// The terminal as the encoder leaves it.
+struct Writer {
+    int row = 0;
+    int col = 0;
+    bool wrap_pending = false;  // a character was written in the last column
+    Pen pen;
+};
+
+int CupCost(int row, int col) {
+    if (row == 0 && col == 0) return 3;
+    if (col == 0) return 3 + Digits(row + 1);
+    if (row == 0) return 4 + Digits(col + 1);
+    return 4 + Digits(row + 1) + Digits(col + 1);
+}
+
+// The fewest bytes that take the cursor from where the writer has it.
+int MoveCost(const Writer& w, int row, int col) {
+    if (w.wrap_pending) {
+        if (row == w.row + 1 && col == 0) return 0;
+        return std::min(CupCost(row, col), row == w.row && col == 0 ? 1 : 1000);
+    }
+    if (row == w.row && col == w.col) return 0;
+    int best = CupCost(row, col);
+    if (row == w.row && col == 0) best = std::min(best, 1);                  // CR
+    if (row == w.row && col == w.col - 1) best = std::min(best, 1);          // BS
+    // LF, which the tty sends as CR LF
+    if (row == w.row + 1 && row < kRows && col == 0) best = std::min(best, 1);
+    return best;
+}
+
+void MoveTo(Writer& w, int row, int col) {
+    w.row = row;
+    w.col = col;
+    w.wrap_pending = false;
+}
+
+// Writes one cell's look; a blank may keep the current pen if it looks the same.
+int WriteCell(Writer& w, const Cell& cell, int row, int col) {
+    int cost = MoveCost(w, row, col);
+    MoveTo(w, row, col);
+    Cell as_written{cell.text, w.pen};
+    if (!LooksAlike(as_written, cell)) {
+        cost += PenChangeCost(w.pen, cell.pen);
+        w.pen = cell.pen;
+    }
+    cost += cell.text.empty() ? 1 : static_cast<int>(cell.text.size());
+    if (col == kCols - 1) {
+        w.wrap_pending = true;
+    } else {
+        w.col = col + 1;
+    }
+    return cost;
+}
+
+// Takes the cursor to (row, col): a jump, or, from further left on the same
+// row, the cells in between written again as they are, whichever is shorter.
+int Reach(Writer& w, const Screen& wanted, int row, int col) {
+    const int jump = MoveCost(w, row, col);
+    if (w.wrap_pending || w.row != row || w.col >= col || jump == 0) {
+        MoveTo(w, row, col);
+        return jump;
+    }
+    Writer rewrite = w;
+    int rewrite_cost = 0;
+    for (int k = w.col; k < col && rewrite_cost < jump; ++k) {
+        rewrite_cost += WriteCell(rewrite, wanted.At(row, k), row, k);
+    }
+    if (rewrite_cost < jump) {
+        w = rewrite;
+        return rewrite_cost;
+    }
+    MoveTo(w, row, col);
+    return jump;
+}
+
+// Draws what differs from `shown`, row by row: each changed cell reached by a
+// jump or by writing the cells before it again, a row's end erased with EL
+// when every cell to its end is an erased blank.
+int Draw(Writer& w, const Screen& shown, const Screen& wanted) {
+    int cost = 0;
+    for (int r = 0; r < kRows; ++r) {
+        int c = 0;
+        while (c < kCols) {
+            if (LooksAlike(shown.At(r, c), wanted.At(r, c))) {
+                ++c;
+                continue;
+            }
+            // An erase to the end of the row, where the rest of it is erased blanks.
+            bool rest_erased = true;
+            for (int k = c; k < kCols && rest_erased; ++k) rest_erased = ErasedLook(wanted.At(r, k));
+            if (rest_erased) {
+                const Pen erase_pen{w.pen.fg, kDefault, false, false};
+                const int pen_cost = PenChangeCost(w.pen, erase_pen);
+                int spaces = 0;
+                for (int k = c; k < kCols; ++k) {
+                    if (!LooksAlike(shown.At(r, k), wanted.At(r, k))) spaces = k - c + 1;
+                }
+                Writer reached = w;
+                const int erase = Reach(reached, wanted, r, c) + pen_cost + 3;
+                Writer by_spaces = w;
+                int space_cost = 0;
+                for (int k = c; k < c + spaces; ++k) space_cost += WriteCell(by_spaces, wanted.At(r, k), r, k);
+                if (erase < space_cost) {
+                    cost += erase;
+                    w = reached;
+                    w.pen = erase_pen;
+                } else {
+                    cost += space_cost;
+                    w = by_spaces;
+                }
+                break;
+            }
+            cost += Reach(w, wanted, r, c);
+            cost += WriteCell(w, wanted.At(r, c), r, c);
+            ++c;
+        }
+    }
+    if (!(w.wrap_pending && w.row == wanted.row && w.col == wanted.col)) {
+        cost += Reach(w, wanted, wanted.row, wanted.col);
+    }
+    return cost;
+}
+
+Screen Blank() {
+    Screen screen;
+    screen.cells.assign(kRows * kCols, Cell{});
+    return screen;
+}
+
+// The cheaper of drawing the differences and clearing first (ESC [ 2 J, in
+// the terminal's own background).
+int Shortest(Writer& w, const Screen& shown, const Screen& wanted) {
+    Writer diff = w;
+    const int diff_cost = Draw(diff, shown, wanted);
+    Writer cleared = w;
+    const Pen erase_pen{w.pen.fg, kDefault, false, false};
+    int clear_cost = PenChangeCost(w.pen, erase_pen) + 4;
+    cleared.pen = erase_pen;
+    clear_cost += Draw(cleared, Blank(), wanted);
+    w = clear_cost < diff_cost ? cleared : diff;
+    return std::min(diff_cost, clear_cost);
+}
+
+// ----------------------------------------------------------------- The runs
+
+std::string gProgramDir;
+std::string gRecorder;
+
+struct Figures {
+    long writes = 0;
+    long bytes = 0;
+    long shortest = 0;
+    long pauses = 0;
+};
+
+// The tty turns each LF written into CR LF; the emulator gets it as the
+// terminal would.
+void Feed(VTerm* vt, const std::string& bytes) {
+    std::string shown;
+    for (const char c : bytes) {
+        if (c == '\n') shown += '\r';
+        shown += c;
+    }
+    vterm_input_write(vt, shown.data(), shown.size());
+}
+
+bool ReadExactly(int fd, void* bytes, std::size_t count) {
+    char* at = static_cast<char*>(bytes);
+    while (count > 0) {
+        const ssize_t got = ::read(fd, at, count);
+        if (got <= 0) return false;
+        at += got;
+        count -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+[[noreturn]] void Exec(const Program& program, int record_fd) {
+    ::dup2(record_fd, 3);
+    ::setenv("CONSOLE80_RECORD_FD", "3", 1);
+    ::setenv("LD_PRELOAD", gRecorder.c_str(), 1);
+    ::setenv("TERM", "xterm", 1);
+    ::setenv("LANG", "C.UTF-8", 1);
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_CTYPE");
+    const std::string path = gProgramDir + "/" + program.name;
+    ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    std::perror(path.c_str());
+    ::_exit(127);
+}
+
+Figures OnTerminal(const Program& program) {
+    int records[2];
+    if (::pipe(records) != 0) return {};
+    int master = -1;
+    winsize size{kRows, kCols, 0, 0};
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+    if (child == 0) {
+        ::close(records[0]);
+        Exec(program, records[1]);
+    }
+    ::close(records[1]);
+    // The real terminal's output is of no interest; it is drained so that the
+    // program never waits on it.
+    ::fcntl(master, F_SETFL, O_NONBLOCK);
+
+    VTerm* vt = vterm_new(kRows, kCols);
+    vterm_set_utf8(vt, 1);
+    vterm_screen_reset(vterm_obtain_screen(vt), 1);
+    Screen shown = Snapshot(vt);
+    Writer writer;
+    Figures figures;
+    std::size_t next_entry = 0;
+    for (;;) {
+        pollfd ready[2] = {{records[0], POLLIN, 0}, {master, POLLIN, 0}};
+        ::poll(ready, 2, 10000);
+        if ((ready[1].revents & POLLIN) != 0) {
+            char sink[4096];
+            while (::read(master, sink, sizeof sink) > 0) {
+            }
+        }
+        if (ready[0].revents == 0) continue;
+        char tag = 0;
+        if (::read(records[0], &tag, 1) != 1) break;
+        if (tag == 'W') {
+            std::uint32_t count = 0;
+            ReadExactly(records[0], &count, sizeof count);
+            std::string bytes(count, '\0');
+            ReadExactly(records[0], bytes.data(), count);
+            ++figures.writes;
+            figures.bytes += count;
+            Feed(vt, bytes);
+            const Screen after = Snapshot(vt);
+            figures.shortest += Shortest(writer, shown, after);
+            shown = after;
+        } else if (tag == 'R') {
+            const std::string entry =
+                next_entry < program.typed.size() ? program.typed[next_entry++] : "\r";
+            (void)!::write(master, entry.data(), entry.size());
+            // The terminal's echo in line mode: Enter comes back as CR LF.
+            std::string echo;
+            for (const char c : entry) echo += c == '\r' ? std::string("\r\n") : std::string(1, c);
+            vterm_input_write(vt, echo.data(), echo.size());
+            shown = Snapshot(vt);
+            writer.row = shown.row;
+            writer.col = shown.col;
+            writer.wrap_pending = false;
+        } else if (tag == 'P') {
+            ++figures.pauses;
+        }
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(records[0]);
+    ::close(master);
+    vterm_free(vt);
+    return figures;
+}
+
+// The whole script waits on standard input; standard output is a pipe.
+Figures Piped(const Program& program) {
+    int records[2];
+    int output[2];
+    if (::pipe(records) != 0 || ::pipe(output) != 0) return {};
+    std::string script;
+    for (const std::string& entry : program.typed) {
+        for (const char c : entry) script += c == '\r' ? '\n' : c;
+    }
+    const int input = ::memfd_create("script", 0);
+    (void)!::write(input, script.data(), script.size());
+    ::lseek(input, 0, SEEK_SET);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(input, STDIN_FILENO);
+        ::dup2(output[1], STDOUT_FILENO);
+        ::close(output[0]);
+        ::close(records[0]);
+        Exec(program, records[1]);
+    }
+    ::close(input);
+    ::close(records[1]);
+    ::close(output[1]);
+    ::fcntl(output[0], F_SETFL, O_NONBLOCK);
+    Figures figures;
+    for (;;) {
+        pollfd ready[2] = {{records[0], POLLIN, 0}, {output[0], POLLIN, 0}};
+        ::poll(ready, 2, 10000);
+        if ((ready[1].revents & POLLIN) != 0) {
+            char sink[4096];
+            while (::read(output[0], sink, sizeof sink) > 0) {
+            }
+        }
+        if (ready[0].revents == 0) continue;
+        char tag = 0;
+        if (::read(records[0], &tag, 1) != 1) break;
+        if (tag == 'W') {
+            std::uint32_t count = 0;
+            ReadExactly(records[0], &count, sizeof count);
+            std::string bytes(count, '\0');
+            ReadExactly(records[0], bytes.data(), count);
+            ++figures.writes;
+            figures.bytes += count;
+        } else if (tag == 'P') {
+            ++figures.pauses;
+        }
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(records[0]);
+    ::close(output[0]);
+    return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gProgramDir = CONSOLE80_PROGRAM_DIR;
+    gRecorder = CONSOLE80_RECORDER;
+    std::printf("%-14s %8s %9s %9s %6s   %12s %12s\n", "program", "writes", "bytes", "shortest",
+                "ratio", "piped writes", "must be out");
+    for (const Program& program : kPrograms) {
+        bool wanted = argc <= 1;
+        for (int i = 1; i < argc; ++i) wanted = wanted || std::strcmp(argv[i], program.name) == 0;
+        if (!wanted) continue;
+        const Figures terminal = OnTerminal(program);
+        const Figures piped = Piped(program);
+        std::printf("%-14s %8ld %9ld %9ld %6.2f   %12ld %12ld\n", program.name, terminal.writes,
+                    terminal.bytes, terminal.shortest,
+                    terminal.shortest > 0 ? static_cast<double>(terminal.bytes) /
+                                                static_cast<double>(terminal.shortest)
+                                          : 0.0,
+                    piped.writes, piped.pauses + 1);
+        std::fflush(stdout);
+    }
+}

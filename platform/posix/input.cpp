@@ -24,8 +24,22 @@
 namespace platform {
 namespace delivery {
 
+namespace {
+
+bool ReadableNow(int fd) {
+    pollfd readable{fd, POLLIN, 0};
+    return posix::RetryOnInterrupt([&] { return ::poll(&readable, 1, 0); }) > 0;
+}
+
+}  // namespace
+
+// Output gathered for a pipe or file is sent out before a read only when the
+// read has to wait: a person may be waiting on it then, not before.
 std::size_t ReadSome(HANDLE input, char* bytes, std::size_t room) {
     const int fd = static_cast<int>(input);
+    if (!ReadableNow(fd)) {
+        posix::FlushOutput();
+    }
     for (;;) {
         const ssize_t got = posix::RetryOnInterrupt([&] { return ::read(fd, bytes, room); });
         if (got > 0) {
@@ -40,6 +54,13 @@ std::size_t ReadSome(HANDLE input, char* bytes, std::size_t room) {
 }
 
 bool WaitReadable(HANDLE input, int wait_ms) {
+    if (ReadableNow(static_cast<int>(input))) {
+        return true;
+    }
+    if (wait_ms == 0) {
+        return false;
+    }
+    posix::FlushOutput();
     pollfd readable{static_cast<int>(input), POLLIN, 0};
     return posix::RetryOnInterrupt([&] { return ::poll(&readable, 1, wait_ms); }) > 0;
 }
@@ -95,8 +116,10 @@ bool TakeInput(HANDLE input) {
 
 using posix::IsTerminal;
 
+// The terminal echoes at its cursor, so the cursor must stand where the last
+// output operation left it.
 BOOL ReadConsoleA(HANDLE input, void* buffer, DWORD requested, DWORD* delivered, void*) {
-    posix::FlushOutput();
+    posix::SettleCursor();
     const DWORD count = delivery::Deliver(input, buffer, requested, posix::TakeInput);
     if (delivered != nullptr) {
         *delivered = count;

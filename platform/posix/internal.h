@@ -40,6 +40,9 @@ void FinishOutput();
 void EmitForTerminal(int fd, const unsigned char* bytes, std::size_t count);
 void ReleaseHeldLead(int fd);
 void ReadTerminalEnvironment();
+// A clear of the whole screen erases without moving the cursor; the cursor is
+// put where the blanks would have left it before anything else needs it there.
+void SettleCursor();
 
 // terminal_mode.cpp: the terminal's mode for a console input mode, and whether
 // the process was continued after a stop since the last time this was asked.

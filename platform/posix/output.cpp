@@ -6,11 +6,12 @@
 // one write: a person watches it arrive, and a program that writes on its own
 // afterwards must find the cursor and colour where the operation left them.
 // Output to anything else is gathered and written out before every pause,
-// every read and the exit, and whenever the buffer fills; its bytes go out
-// exactly as written.
+// before a read that has to wait for its input, at the exit, and whenever the
+// buffer fills; its bytes go out exactly as written.
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include <poll.h>
 #include <pthread.h>
@@ -117,11 +118,9 @@ void Emit(int fd, const char* bytes, std::size_t count) {
         if (output.used == sizeof output.bytes) {
             FlushOutput();
         }
-        std::size_t room = sizeof output.bytes - output.used;
-        std::size_t part = count < room ? count : room;
-        for (std::size_t i = 0; i < part; ++i) {
-            output.bytes[output.used + i] = bytes[i];
-        }
+        const std::size_t room = sizeof output.bytes - output.used;
+        const std::size_t part = count < room ? count : room;
+        std::memcpy(output.bytes + output.used, bytes, part);
         output.used += part;
         bytes += part;
         count -= part;
@@ -135,8 +134,10 @@ void FlushOutput() {
     }
 }
 
-// At the exit nothing more can follow a held byte.
+// At the exit nothing more can follow a held byte, and the cursor goes where
+// the last operation left it.
 void FinishOutput() {
+    SettleCursor();
     ReleaseHeldLead(output.fd);
     FlushOutput();
 }

@@ -10,6 +10,7 @@
 namespace platform {
 
 void Sleep(DWORD milliseconds) {
+    posix::SettleCursor();
     posix::FlushOutput();
     timespec remaining{static_cast<time_t>(milliseconds / 1000),
                        static_cast<long>(milliseconds % 1000) * 1000000L};

@@ -3,16 +3,28 @@
 // colour sequences. The buffer and the writes live in output.cpp.
 //
 // Escape sequences written, and only when standard output is a terminal whose
-// TERM is not "dumb":
+// TERM is not "dumb", each in its shortest form:
 //   ESC [ row ; column H          cursor to 1-based row and column
-//                                 (SetConsoleCursorPosition, Y + 1 and X + 1)
-//   ESC [ 0 ; fg ; bg [; 4] [; 7] m
-//                                 the whole attribute at once (SetConsoleTextAttribute):
-//                                 0 resets, so nothing of an earlier attribute lingers;
-//                                 fg 30-37 or, with intensity, 90-97; bg 40-47 or
-//                                 100-107; 4 underline (0x8000); 7 reverse (0x4000).
+//                                 (SetConsoleCursorPosition, Y + 1 and X + 1); a 1 is
+//                                 left out: ESC [ H top left, ESC [ row H, ESC [ ; column H
+//   ESC [ codes m                 what changed of the attribute since the colour last
+//                                 sent (SetConsoleTextAttribute): fg 30-37 or, with
+//                                 intensity, 90-97; bg 40-47 or 100-107; 4 / 24
+//                                 underline (0x8000) on / off; 7 / 27 reverse (0x4000).
 //                                 The console's default colours are drawn in the
 //                                 terminal's own: foreground 7 as 39, background 0 as 49.
+//   ESC [ 0 [; codes] m           the whole attribute at once: 0 resets, then what is
+//                                 not the terminal's default; the first colour of a run,
+//                                 the first after a stop, and wherever it is shorter.
+//   ESC [ J                       erase to the end of the screen, from the top left:
+//                                 2000 blanks there, where an erase gives the same look
+//                                 (the terminal's own background, no underline or
+//                                 reverse), on a screen of at most 2000 cells
+//   ESC [ row ; column H ESC [ 1 J
+//                                 the same on a larger screen: from the top left to the
+//                                 2000th cell
+// Blanks written from the top left never scroll: at most one screenful of them
+// goes out.
 // Nothing else reaches the terminal as a control. Written control bytes other
 // than CR, LF, BS, TAB and BEL are shown as their code page 437 glyphs on a
 // UTF-8 terminal; on a terminal of an 8-bit character set, which reads 0x80 to
@@ -26,6 +38,8 @@
 
 #include <cstdlib>
 #include <initializer_list>
+
+#include <sys/ioctl.h>
 
 #include "platform/posix/internal.h"
 
@@ -52,7 +66,7 @@ std::size_t TextLengthOf(const char* text) {
 
 void EmitText(int fd, const char* text) { Emit(fd, text, TextLengthOf(text)); }
 
-bool KeepsConsoleMeaning(unsigned char byte) {
+constexpr bool KeepsConsoleMeaning(unsigned char byte) {
     return byte == '\r' || byte == '\n' || byte == '\b' || byte == '\t' || byte == '\a';
 }
 
@@ -128,36 +142,76 @@ const TerminalTraits& Traits() {
 // harmless, across pauses and reads too; alone it shows nothing anyway.
 bool lead_c2_held = false;
 
-void EmitByteForUtf8Terminal(int fd, unsigned char byte) {
-    if (lead_c2_held) {
-        lead_c2_held = false;
-        if (byte >= 0x80 && byte <= 0x9F) {
+// The bytes that do not go out as they are, for each kind of terminal; text is
+// copied in runs between them.
+struct SpecialBytes {
+    bool utf8[256];
+    bool eight_bit[256];
+};
+constexpr SpecialBytes special_bytes = [] {
+    SpecialBytes table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        const auto b = static_cast<unsigned char>(byte);
+        const bool control = b < 0x20 && !KeepsConsoleMeaning(b);
+        table.utf8[byte] = control || b == 0x7F || b == 0xC2;
+        table.eight_bit[byte] = control || (b >= 0x7F && b <= 0x9F);
+    }
+    return table;
+}();
+
+// One special byte on a UTF-8 terminal, and the byte after a C2 when this text
+// has it; gives how many bytes it took.
+std::size_t EmitSpecialForUtf8Terminal(int fd, const unsigned char* bytes, std::size_t count) {
+    const unsigned char byte = bytes[0];
+    if (byte == 0xC2) {
+        if (count == 1) {
+            lead_c2_held = true;
+            return 1;
+        }
+        if (bytes[1] >= 0x80 && bytes[1] <= 0x9F) {
             EmitText(fd, "\uFFFD");
-            return;
+            return 2;
         }
         Emit(fd, "\xC2", 1);
+        return 1;
     }
-    if (byte == 0xC2) {
-        lead_c2_held = true;
-    } else if (byte < 0x20 && !KeepsConsoleMeaning(byte)) {
-        EmitText(fd, control_glyphs[byte]);
-    } else if (byte == 0x7F) {
-        EmitText(fd, delete_glyph);
-    } else {
-        const char c = static_cast<char>(byte);
-        Emit(fd, &c, 1);
-    }
+    EmitText(fd, byte == 0x7F ? delete_glyph : control_glyphs[byte]);
+    return 1;
 }
 
 // An 8-bit character set has no glyph for the control bytes but a blank for NUL.
-void EmitByteForEightBitTerminal(int fd, unsigned char byte) {
-    char shown = static_cast<char>(byte);
-    if (byte == 0) {
-        shown = ' ';
-    } else if ((byte < 0x20 && !KeepsConsoleMeaning(byte)) || (byte >= 0x7F && byte <= 0x9F)) {
-        shown = '?';
+void EmitSpecialForEightBitTerminal(int fd, unsigned char byte) {
+    Emit(fd, byte == 0 ? " " : "?", 1);
+}
+
+void EmitTranslated(int fd, const unsigned char* bytes, std::size_t count, bool eight_bit) {
+    const bool* special = eight_bit ? special_bytes.eight_bit : special_bytes.utf8;
+    std::size_t at = 0;
+    if (lead_c2_held && count > 0) {
+        lead_c2_held = false;
+        if (bytes[0] >= 0x80 && bytes[0] <= 0x9F) {
+            EmitText(fd, "\uFFFD");
+            at = 1;
+        } else {
+            Emit(fd, "\xC2", 1);
+        }
     }
-    Emit(fd, &shown, 1);
+    while (at < count) {
+        const std::size_t run = at;
+        while (at < count && !special[bytes[at]]) {
+            ++at;
+        }
+        Emit(fd, reinterpret_cast<const char*>(bytes + run), at - run);
+        if (at == count) {
+            break;
+        }
+        if (eight_bit) {
+            EmitSpecialForEightBitTerminal(fd, bytes[at]);
+            ++at;
+        } else {
+            at += EmitSpecialForUtf8Terminal(fd, bytes + at, count - at);
+        }
+    }
 }
 
 // Appends the decimal digits of value.
@@ -197,46 +251,188 @@ unsigned BackgroundCode(unsigned colour) {
     return ((colour & 8u) != 0 ? 100u : 40u) + TerminalColour(colour);
 }
 
-// The attribute last set, sent again after a stop: the shell may have changed
-// the colours meanwhile.
-bool attribute_set = false;
-WORD current_attribute = 0;
+// What the layer knows of the terminal: the colour it last sent, and where the
+// cursor stands after a cursor move of its own, until text, a read or the
+// program's own output may have moved it.
+struct TerminalState {
+    bool colour_sent = false;
+    WORD colour = 0;
+    bool cursor_known = false;
+    int row = 0;
+    int column = 0;
+    // An erase leaves the cursor at the top left, where blanks would have
+    // moved it on; it is put there before anything else needs it.
+    bool settle_pending = false;
+    int settle_fd = -1;
+    int settle_row = 0;
+    int settle_column = 0;
+};
+TerminalState terminal;
 
-std::size_t AttributeSequence(WORD attribute, char* sequence) {
-    char* end = sequence;
-    *end++ = '\x1b';
-    *end++ = '[';
-    *end++ = '0';
-    *end++ = ';';
-    end = AppendNumber(end, ForegroundCode(attribute & 0x0Fu));
-    *end++ = ';';
-    end = AppendNumber(end, BackgroundCode((attribute >> 4) & 0x0Fu));
-    if ((attribute & 0x8000u) != 0) {
-        *end++ = ';';
-        *end++ = '4';
+// A sequence being built: ESC [ parameters final.
+struct Sequence {
+    char bytes[40];
+    std::size_t length = 0;
+    void Add(const char* text) {
+        while (*text != '\0') bytes[length++] = *text++;
     }
-    if ((attribute & 0x4000u) != 0) {
-        *end++ = ';';
-        *end++ = '7';
+    void AddNumber(unsigned value) {
+        length = static_cast<std::size_t>(AppendNumber(bytes + length, value) - bytes);
     }
-    *end++ = 'm';
-    return static_cast<std::size_t>(end - sequence);
+    // Parameters after the first are separated by ';'.
+    void AddCode(unsigned code, bool& first) {
+        if (!first) bytes[length++] = ';';
+        first = false;
+        AddNumber(code);
+    }
+};
+
+constexpr WORD underline_bit = 0x8000;
+constexpr WORD reverse_bit = 0x4000;
+
+unsigned ForegroundOf(WORD attribute) { return attribute & 0x0Fu; }
+unsigned BackgroundOf(WORD attribute) { return (attribute >> 4) & 0x0Fu; }
+
+// 0 resets to the terminal's own look; then what differs from it.
+Sequence WholeColour(WORD attribute) {
+    Sequence sequence;
+    sequence.Add("\x1b[0");
+    bool first = false;
+    if (ForegroundOf(attribute) != 7) sequence.AddCode(ForegroundCode(ForegroundOf(attribute)), first);
+    if (BackgroundOf(attribute) != 0) sequence.AddCode(BackgroundCode(BackgroundOf(attribute)), first);
+    if ((attribute & underline_bit) != 0) sequence.AddCode(4, first);
+    if ((attribute & reverse_bit) != 0) sequence.AddCode(7, first);
+    sequence.Add("m");
+    return sequence;
+}
+
+// Only what changed; empty when nothing that the terminal shows did.
+Sequence ColourChange(WORD from, WORD to) {
+    Sequence sequence;
+    sequence.Add("\x1b[");
+    bool first = true;
+    if (ForegroundOf(from) != ForegroundOf(to)) sequence.AddCode(ForegroundCode(ForegroundOf(to)), first);
+    if (BackgroundOf(from) != BackgroundOf(to)) sequence.AddCode(BackgroundCode(BackgroundOf(to)), first);
+    if (((from ^ to) & underline_bit) != 0) sequence.AddCode((to & underline_bit) != 0 ? 4 : 24, first);
+    if (((from ^ to) & reverse_bit) != 0) sequence.AddCode((to & reverse_bit) != 0 ? 7 : 27, first);
+    if (first) return Sequence{};
+    sequence.Add("m");
+    return sequence;
+}
+
+// The shortest cursor position: a 1 is left out.
+Sequence CursorTo(int row, int column) {
+    Sequence sequence;
+    sequence.Add("\x1b[");
+    if (row > 0) sequence.AddNumber(static_cast<unsigned>(row) + 1);
+    if (column > 0) {
+        sequence.Add(";");
+        sequence.AddNumber(static_cast<unsigned>(column) + 1);
+    }
+    sequence.Add("H");
+    return sequence;
 }
 
 // Escape sequences are whole units: nothing held back may join them.
-void EmitSequence(int fd, const char* sequence, std::size_t length) {
+void EmitSequence(int fd, const Sequence& sequence) {
     ReleaseHeldLead(fd);
-    Emit(fd, sequence, length);
+    Emit(fd, sequence.bytes, sequence.length);
 }
 
-// Every output operation on a terminal starts here: after a stop, the
-// attribute in force goes out again before anything else.
+void PlaceCursor(int fd, int row, int column) {
+    EmitSequence(fd, CursorTo(row, column));
+    terminal.cursor_known = true;
+    terminal.row = row;
+    terminal.column = column;
+}
+
+void Settle() {
+    if (terminal.settle_pending) {
+        terminal.settle_pending = false;
+        PlaceCursor(terminal.settle_fd, terminal.settle_row, terminal.settle_column);
+    }
+}
+
+// Every output operation on a terminal starts here. After a stop the shell
+// may have changed the colours and moved the cursor: the colour in force goes
+// out again, whole, before anything else.
 void BeginTerminalOutput(int fd) {
     UseOutput(fd);
-    if (TakeContinued() && attribute_set && !Traits().dumb) {
-        char sequence[32];
-        EmitSequence(fd, sequence, AttributeSequence(current_attribute, sequence));
+    if (TakeContinued()) {
+        terminal.cursor_known = false;
+        if (terminal.colour_sent && !Traits().dumb) {
+            EmitSequence(fd, WholeColour(terminal.colour));
+        }
     }
+}
+
+struct ScreenSize {
+    int rows = 25;
+    int columns = 80;
+};
+
+// The terminal's own size, or the console's 80 x 25 where it tells none.
+ScreenSize SizeOf(int fd) {
+    winsize size{};
+    if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+        return {};
+    }
+    return {size.ws_row, size.ws_col};
+}
+
+bool AllBlanks(const unsigned char* bytes, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (bytes[i] != ' ') return false;
+    }
+    return true;
+}
+
+// Where an erase gives what blanks in the current attribute would: the
+// terminal's own background, no underline, no reverse. A terminal may erase in
+// its default background whatever the colour, so another background gets
+// blanks.
+bool EraseLooksLikeBlanks() {
+    return !terminal.colour_sent ||
+           (BackgroundOf(terminal.colour) == 0 && (terminal.colour & (underline_bit | reverse_bit)) == 0);
+}
+
+// Blanks written from the top left over at least min(2000, cells) cells: the
+// screen as they leave it, without a scroll. True when handled.
+bool EmitBlanksFromTheTop(int fd, const unsigned char* bytes, std::size_t count) {
+    if (!terminal.cursor_known || terminal.row != 0 || terminal.column != 0 || count < 2 ||
+        !AllBlanks(bytes, count)) {
+        return false;
+    }
+    const ScreenSize size = SizeOf(fd);
+    const std::size_t cells = static_cast<std::size_t>(size.rows) * static_cast<std::size_t>(size.columns);
+    if (count < (cells < 2000 ? cells : 2000)) {
+        return false;
+    }
+    if (!EraseLooksLikeBlanks()) {
+        // A screenful at most: the next blank would scroll.
+        Emit(fd, reinterpret_cast<const char*>(bytes), count < cells ? count : cells);
+        terminal.cursor_known = false;
+        return true;
+    }
+    Sequence erase;
+    int settle_row = size.rows - 1;
+    int settle_column = size.columns - 1;
+    if (count >= cells) {
+        erase.Add("\x1b[J");
+        EmitSequence(fd, erase);
+    } else {
+        const int last = static_cast<int>(count) - 1;
+        PlaceCursor(fd, last / size.columns, last % size.columns);
+        erase.Add("\x1b[1J");
+        EmitSequence(fd, erase);
+        settle_row = static_cast<int>(count) / size.columns;
+        settle_column = static_cast<int>(count) % size.columns;
+    }
+    terminal.settle_pending = true;
+    terminal.settle_fd = fd;
+    terminal.settle_row = settle_row;
+    terminal.settle_column = settle_column;
+    return true;
 }
 
 }  // namespace
@@ -249,13 +445,11 @@ void ReadTerminalEnvironment() {
 
 void EmitForTerminal(int fd, const unsigned char* bytes, std::size_t count) {
     BeginTerminalOutput(fd);
-    if (Traits().eight_bit) {
-        for (std::size_t i = 0; i < count; ++i) {
-            EmitByteForEightBitTerminal(fd, bytes[i]);
-        }
-    } else {
-        for (std::size_t i = 0; i < count; ++i) {
-            EmitByteForUtf8Terminal(fd, bytes[i]);
+    Settle();
+    if (!EmitBlanksFromTheTop(fd, bytes, count)) {
+        EmitTranslated(fd, bytes, count, Traits().eight_bit);
+        if (count > 0) {
+            terminal.cursor_known = false;
         }
     }
     FlushOutput();
@@ -268,6 +462,16 @@ void ReleaseHeldLead(int fd) {
     }
 }
 
+// Before a read (whose echo moves the cursor), a pause and the exit; from then
+// on the program's own output may move it too.
+void SettleCursor() {
+    if (terminal.settle_pending) {
+        Settle();
+        FlushOutput();
+    }
+    terminal.cursor_known = false;
+}
+
 }  // namespace posix
 
 BOOL SetConsoleCursorPosition(HANDLE handle, COORD position) {
@@ -276,12 +480,14 @@ BOOL SetConsoleCursorPosition(HANDLE handle, COORD position) {
     }
     const int fd = static_cast<int>(handle);
     posix::BeginTerminalOutput(fd);
-    char sequence[16] = "\x1b[";
-    char* end = posix::AppendNumber(sequence + 2, static_cast<unsigned>(position.Y) + 1);
-    *end++ = ';';
-    end = posix::AppendNumber(end, static_cast<unsigned>(position.X) + 1);
-    *end++ = 'H';
-    posix::EmitSequence(fd, sequence, static_cast<std::size_t>(end - sequence));
+    // Where the cursor already stands after an erase, nothing needs sending.
+    const bool already_there = posix::terminal.settle_pending && posix::terminal.cursor_known &&
+                               posix::terminal.row == position.Y &&
+                               posix::terminal.column == position.X;
+    posix::terminal.settle_pending = false;
+    if (!already_there) {
+        posix::PlaceCursor(fd, position.Y, position.X);
+    }
     posix::FlushOutput();
     return 1;
 }
@@ -291,13 +497,23 @@ BOOL SetConsoleTextAttribute(HANDLE handle, WORD attribute) {
         return 0;
     }
     const int fd = static_cast<int>(handle);
-    // The attribute goes out whole below, so a stop seen now needs nothing more.
-    posix::TakeContinued();
+    // A colour that goes out whole needs nothing more after a stop.
+    const bool continued = posix::TakeContinued();
     posix::UseOutput(fd);
-    posix::attribute_set = true;
-    posix::current_attribute = attribute;
-    char sequence[32];
-    posix::EmitSequence(fd, sequence, posix::AttributeSequence(attribute, sequence));
+    if (continued) {
+        posix::terminal.cursor_known = false;
+    }
+    const posix::Sequence whole = posix::WholeColour(attribute);
+    if (!posix::terminal.colour_sent || continued) {
+        posix::EmitSequence(fd, whole);
+    } else {
+        const posix::Sequence change = posix::ColourChange(posix::terminal.colour, attribute);
+        if (change.length > 0) {
+            posix::EmitSequence(fd, change.length <= whole.length ? change : whole);
+        }
+    }
+    posix::terminal.colour_sent = true;
+    posix::terminal.colour = attribute;
     posix::FlushOutput();
     return 1;
 }

@@ -84,7 +84,8 @@ std::vector<AttributeChange> AttributeChanges(const std::string& output) {
 }
 
 // Four attributes, 4, 1, 6 and 14 on background 0, each set right before the
-// name it colours; none is set back before the exit.
+// name it colours; none is set back before the exit. The first goes out whole,
+// the others carry only the foreground, the one thing that changed.
 TEST_F(ColourProgramsTest, ColornameChangesTheAttributeFourTimesAndNeverResetsIt) {
     PtySession session(ProgramPath("colorname"));
     EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
@@ -93,9 +94,8 @@ TEST_F(ColourProgramsTest, ColornameChangesTheAttributeFourTimesAndNeverResetsIt
 
     // Console colours 4 (red), 1 (blue), 6 (red + green) and 14 (the bright
     // 6) are terminal colours 1, 4, 3 and the bright 3; background 0 is the
-    // terminal's own, 49.
-    const std::string expected[] = {"\x1b[0;31;49m", "\x1b[0;34;49m", "\x1b[0;33;49m",
-                                    "\x1b[0;93;49m"};
+    // terminal's own, which the reset gives.
+    const std::string expected[] = {"\x1b[0;31m", "\x1b[34m", "\x1b[33m", "\x1b[93m"};
     ASSERT_EQ(changes.size(), 4u) << "raw output: " << ::testing::PrintToString(output);
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE("change " + std::to_string(i + 1));

@@ -146,13 +146,16 @@ TEST_F(RandomProgramsTest, RandomlettersWritesTwentyLinesWithoutZ) {
 }
 
 // The places in the order the letter was put there: each cursor move that the
-// letter directly follows.
+// letter directly follows. A row or column of 1 may be left out of the move.
 std::vector<Place> PlacesInStream(const std::string& output) {
-    static const std::regex move_then_letter("\x1b\\[([0-9]+);([0-9]+)HA");
+    static const std::regex move_then_letter("\x1b\\[([0-9]*)(;([0-9]*))?HA");
+    const auto one_based = [](const std::ssub_match& number) {
+        return number.length() > 0 ? std::stoi(number.str()) : 1;
+    };
     std::vector<Place> places;
     for (std::sregex_iterator it(output.begin(), output.end(), move_then_letter), end;
          it != end; ++it) {
-        places.push_back({std::stoi((*it)[1]) - 1, std::stoi((*it)[2]) - 1});
+        places.push_back({one_based((*it)[1]) - 1, one_based((*it)[3]) - 1});
     }
     return places;
 }

@@ -149,42 +149,84 @@ void MarkCursorAndColour() {
     Write("b");
 }
 
+// One-based positions in their shortest form: a 1 is left out.
 TEST(PosixOutput, TerminalGetsCursorMovesAsOneBasedPositions) {
     const ChildRun run = OnTerminal([] {
         Move(0, 0);
         Move(20, 3);
         Move(79, 24);
+        Move(0, 4);
+        Move(9, 0);
+        Move(0, 0);
     });
     EXPECT_TRUE(ExitedWithZero(run.exit_status));
-    EXPECT_EQ(run.output, "\x1b[1;1H\x1b[4;21H\x1b[25;80H");
+    EXPECT_EQ(run.output, "\x1b[H\x1b[4;21H\x1b[25;80H\x1b[5H\x1b[;10H\x1b[H");
 }
 
-TEST(PosixOutput, EachAttributeIsStatedWholeWithTheTerminalsColourOrder) {
+// The first colour of a run goes out whole: a reset, then what is not the
+// terminal's own look.
+TEST(PosixOutput, TheFirstColourIsStatedWholeWithTheTerminalsColourOrder) {
     struct Case {
         WORD attribute;
         std::string sequence;
     };
     const Case cases[] = {
-        {0x07, "\x1b[0;39;49m"},     // the console's default: the terminal's own colours
-        {0x04, "\x1b[0;31;49m"},     // console red is terminal 1
-        {0x01, "\x1b[0;34;49m"},     // console blue is terminal 4
-        {0x06, "\x1b[0;33;49m"},     // red + green
-        {0x0E, "\x1b[0;93;49m"},     // intensity gives bright, not bold
-        {0x1E, "\x1b[0;93;44m"},     // yellow on blue
-        {0x17, "\x1b[0;39;44m"},     // grey on blue: the terminal's foreground
-        {0x70, "\x1b[0;30;47m"},     // black on grey: both explicit
-        {0x0F, "\x1b[0;97;49m"},     // white is bright grey, not the default
-        {0x87, "\x1b[0;39;100m"},    // bright black background is not the default
-        {0xF0, "\x1b[0;30;107m"},    // bright white background
-        {0x90, "\x1b[0;30;104m"},    // bright blue background
-        {0x4007, "\x1b[0;39;49;7m"}, // reverse video
-        {0x8007, "\x1b[0;39;49;4m"}, // underline
-        {0xC007, "\x1b[0;39;49;4;7m"},
-        {0x3F07, "\x1b[0;39;49m"},   // the other high bits are not shown
+        {0x07, "\x1b[0m"},         // the console's default: the terminal's own colours
+        {0x04, "\x1b[0;31m"},      // console red is terminal 1
+        {0x01, "\x1b[0;34m"},      // console blue is terminal 4
+        {0x06, "\x1b[0;33m"},      // red + green
+        {0x0E, "\x1b[0;93m"},      // intensity gives bright, not bold
+        {0x1E, "\x1b[0;93;44m"},   // yellow on blue
+        {0x17, "\x1b[0;44m"},      // grey on blue: the terminal's foreground
+        {0x70, "\x1b[0;30;47m"},   // black on grey: both explicit
+        {0x0F, "\x1b[0;97m"},      // white is bright grey, not the default
+        {0x87, "\x1b[0;100m"},     // bright black background is not the default
+        {0xF0, "\x1b[0;30;107m"},  // bright white background
+        {0x90, "\x1b[0;30;104m"},  // bright blue background
+        {0x4007, "\x1b[0;7m"},     // reverse video
+        {0x8007, "\x1b[0;4m"},     // underline
+        {0xC007, "\x1b[0;4;7m"},
+        {0x3F07, "\x1b[0m"},       // the other high bits are not shown
     };
     for (const Case& c : cases) {
         const ChildRun run = OnTerminal([&] { Attribute(c.attribute); });
         EXPECT_EQ(run.output, c.sequence) << std::hex << c.attribute;
+    }
+}
+
+// After the first, a colour change carries only what changed, or the whole
+// attribute where that is shorter; nothing when nothing shown changed.
+TEST(PosixOutput, AColourChangeCarriesOnlyWhatChanged) {
+    struct Case {
+        WORD from;
+        WORD to;
+        std::string sequence;
+    };
+    const Case cases[] = {
+        {0x04, 0x01, "\x1b[34m"},        // the foreground alone
+        {0x1E, 0x2E, "\x1b[42m"},        // the background alone
+        {0x1E, 0x07, "\x1b[0m"},         // back to the terminal's own: a reset is shorter
+        {0x1E, 0x17, "\x1b[39m"},        // the terminal's own foreground
+        {0x1E, 0x0E, "\x1b[49m"},        // the terminal's own background
+        {0x07, 0x8007, "\x1b[4m"},       // underline on
+        {0x8004, 0x04, "\x1b[24m"},      // and off
+        {0x8007, 0x07, "\x1b[0m"},       // off, where a reset is shorter
+        {0x07, 0x4007, "\x1b[7m"},       // reverse on
+        {0x4004, 0x4001, "\x1b[34m"},    // reverse stays
+        {0x0C, 0x91, "\x1b[34;104m"},    // both colours
+        {0x1E, 0x3F1E, ""},               // the high bits show nothing
+        {0x1E, 0x1E, ""},
+    };
+    for (const Case& c : cases) {
+        const ChildRun run = OnTerminal([&] {
+            Attribute(c.from);
+            Write("|");
+            Attribute(c.to);
+        });
+        const std::size_t bar = run.output.find('|');
+        ASSERT_NE(bar, std::string::npos);
+        EXPECT_EQ(run.output.substr(bar + 1), c.sequence)
+            << std::hex << c.from << " to " << c.to;
     }
 }
 
@@ -222,7 +264,7 @@ TEST(PosixOutput, AHeldLeadByteGoesOutBeforeAnEscapeSequence) {
         Move(0, 0);
         Write("\x9b");
     });
-    EXPECT_EQ(run.output, "\xc2\x1b[1;1H\x9b");
+    EXPECT_EQ(run.output, "\xc2\x1b[H\x9b");
 }
 
 TEST(PosixOutput, APauseDoesNotLetAHeldLeadByteJoinTheNextWrite) {

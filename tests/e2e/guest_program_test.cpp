@@ -2,7 +2,9 @@
 // when each call returns, the program's own output lands where and in the
 // colour the library left, and the program's signal handlers stay its own.
 // And the programs on a terminal that takes no escape sequences.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "pty_session.h"
 
@@ -70,6 +72,52 @@ TEST_F(GuestProgramTest, ADumbTerminalGetsNoEscapeSequence) {
     EXPECT_EQ(addtwo.RawOutput().find('\x1b'), std::string::npos)
         << ::testing::PrintToString(addtwo.RawOutput());
     EXPECT_NE(addtwo.RawOutput().find("The sum of the two integers is: +7"), std::string::npos);
+}
+
+// ClearScreen blanks the first 2000 cells, or every cell of a smaller screen,
+// homes the cursor and pushes nothing into the scrollback.
+TEST_F(GuestProgramTest, AClearBlanksTwoThousandCellsAndScrollsNothing) {
+    struct Case {
+        int rows;
+        int cols;
+        std::vector<std::string> attribute;  // none: the terminal's own colours
+        int background;                     // of the blank cells, as the screen shows it
+    };
+    const Case cases[] = {
+        {25, 80, {}, kDefaultColour},    {24, 80, {}, kDefaultColour},
+        {12, 40, {}, kDefaultColour},    {43, 132, {}, kDefaultColour},
+        {25, 80, {"1E"}, 1},             {24, 80, {"1E"}, 1},
+        {43, 132, {"1E"}, 1},            {24, 80, {"8007"}, kDefaultColour},
+        {25, 80, {"07"}, kDefaultColour},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows) +
+                     (c.attribute.empty() ? "" : " in " + c.attribute[0]));
+        std::vector<std::string> args = {"clear"};
+        args.insert(args.end(), c.attribute.begin(), c.attribute.end());
+        PtySession session(kGuest, args, c.rows, c.cols);
+        EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+        EXPECT_EQ(session.LinesScrolledOff(), 0);
+        const ScreenSnapshot screen = session.Screen();
+        EXPECT_EQ(screen.cursor, (Cursor{0, 1})) << "the * at the top left";
+        EXPECT_EQ(screen.At(0, 0).text, "*");
+        int blank_cells = 0;
+        int wrong_background = 0;
+        int kept = 0;
+        for (int cell = 1; cell < c.rows * c.cols; ++cell) {
+            const Cell& shown = screen.At(cell / c.cols, cell % c.cols);
+            if (cell < 2000) {
+                if (shown.text.empty() || shown.text == " ") ++blank_cells;
+                if (shown.bg != c.background) ++wrong_background;
+            } else if (shown.text == "x") {
+                ++kept;
+            }
+        }
+        const int cleared = std::min(2000, c.rows * c.cols);
+        EXPECT_EQ(blank_cells, cleared - 1);
+        EXPECT_EQ(wrong_background, 0);
+        EXPECT_EQ(kept, c.rows * c.cols - cleared) << "the cells past 2000 as they were";
+    }
 }
 
 }  // namespace

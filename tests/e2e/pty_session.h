@@ -88,6 +88,8 @@ public:
     ScreenSnapshot Screen() const;
     // Every byte read from the terminal so far.
     const std::string& RawOutput() const { return output_; }
+    // Lines the terminal pushed off its top into the scrollback so far.
+    int LinesScrolledOff() const { return lines_scrolled_off_; }
 
 private:
     bool ReadTerminal(int wait_ms);
@@ -102,6 +104,7 @@ private:
     dev_t terminal_device_ = 0;
     std::unique_ptr<VTerm, VTermDeleter> vterm_;
     std::string output_;
+    int lines_scrolled_off_ = 0;
     bool closed_ = false;  // every descriptor of the terminal's other side is closed
     std::optional<ExitStatus> exit_status_;
 };

@@ -1,5 +1,5 @@
 // Arbitrary bytes written through PutText and PutChar, mixed with cursor moves,
-// colour changes and clears, to a terminal of a UTF-8 or an 8-bit character
+// colour changes and clears (ClearScreen), to a terminal of a UTF-8 or an 8-bit character
 // set, taking escape sequences or dumb. What the terminal receives is parsed as
 // such a terminal parses it, and the run fails on any control sequence, control
 // string or C1 control other than the cursor and colour sequences that the
@@ -234,7 +234,7 @@ int ParameterOr1(const std::vector<int>& parameters, std::size_t index) {
 
 // --------------------------------------------------------------------- The calls
 
-enum class Kind { kText, kChar, kCursor, kAttribute };
+enum class Kind { kText, kChar, kCursor, kAttribute, kClear };
 
 struct Call {
     Kind kind;
@@ -270,7 +270,11 @@ std::string text_buffer;
 void Perform(Script& script, Call& call) {
     const platform::HANDLE out = platform::GetStdHandle(platform::STD_OUTPUT_HANDLE);
     const std::uint8_t kind = script.Byte();
-    switch (kind % 5) {
+    switch (kind % 6) {
+    case 5:  // three platform calls: home, the blanks, home
+        call.kind = Kind::kClear;
+        ClearScreen();
+        break;
     case 0: {  // PutText: a length, then that many bytes; NUL ends the text early
         const std::string_view bytes = script.Bytes(script.Byte());
         text_buffer.assign(bytes);
@@ -341,6 +345,15 @@ void CheckCall(const Call& call, const std::vector<Sequence>& sequences, std::st
         }
         break;
     }
+    case Kind::kClear:
+        // Cursor moves and erases, or blanks; never anything else.
+        for (const Sequence* sequence : own) {
+            if (dumb || (sequence->final != 'H' && sequence->final != 'J') ||
+                (sequence->final == 'J' && sequence->parameters.size() > 1)) {
+                Fail("a clear sends what no clear needs", bytes);
+            }
+        }
+        break;
     case Kind::kAttribute:
         if (dumb) {
             if (!bytes.empty()) Fail("a colour change on a dumb terminal wrote", bytes);
@@ -393,7 +406,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         capture.calls = 0;
         Perform(script, call);
         call.to = capture.bytes.size();
-        if (capture.limit == 0 && !capture.interrupt && capture.calls > 1) {
+        const int platform_calls = call.kind == Kind::kClear ? 3 : 1;
+        if (capture.limit == 0 && !capture.interrupt && capture.calls > platform_calls) {
             Fail("more than one write for one call", std::string_view(capture.bytes).substr(call.from));
         }
         calls.push_back(call);

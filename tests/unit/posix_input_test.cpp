@@ -616,4 +616,62 @@ TEST_F(PosixTerminalInputTest, AProgramsHandlerFindsTheModeBackAndTheKeyReadGoes
     EXPECT_EQ(output, "done") << "the key was not echoed";
 }
 
+// ------------------------------------------------- Gathered output before a read
+
+// Write system calls of this process so far, or -1 where the system keeps no count.
+long WriteCalls() {
+    const int fd = ::open("/proc/self/io", O_RDONLY);
+    if (fd < 0) return -1;
+    char text[512] = {};
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    const char* count = got > 0 ? std::strstr(text, "syscw:") : nullptr;
+    return count != nullptr ? std::strtol(count + 6, nullptr, 10) : -1;
+}
+
+// With the whole script waiting on a pipe no read waits, so output to a pipe
+// is not sent out before one; a read that must wait sends it out first, so
+// that the prompt is there while nobody has answered yet.
+TEST(PosixInputTest, PipedOutputGoesOutBeforeAReadOnlyWhenTheReadWaits) {
+    if (WriteCalls() < 0) GTEST_SKIP() << "no count of write calls in /proc/self/io";
+    int in[2], out[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    WriteAll(in[1], "1\n2\n");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(in[0], STDIN_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+        for (const int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+        static char line[129];
+        const long before = WriteCalls();
+        PutText("first? ");
+        ReadString(line, 128);
+        PutText("second? ");
+        ReadString(line, 128);
+        if (WriteCalls() != before) ::_exit(3);
+        PutText("third? ");
+        ReadString(line, 128);  // waits: the script has no third line yet
+        PutText(line);
+        platform::ExitProcess(0);
+    }
+    ::close(in[0]);
+    ::close(out[1]);
+    std::string output;
+    char chunk[256];
+    while (output.find("third? ") == std::string::npos) {
+        const ssize_t got = ::read(out[0], chunk, sizeof chunk);
+        if (got <= 0) break;
+        output.append(chunk, static_cast<std::size_t>(got));
+    }
+    EXPECT_EQ(output, "first? 1\r\nsecond? 2\r\nthird? ") << "all of it before the answer";
+    WriteAll(in[1], "3\n");
+    ::close(in[1]);
+    ssize_t got = 0;
+    while ((got = ::read(out[0], chunk, sizeof chunk)) > 0) output.append(chunk, static_cast<std::size_t>(got));
+    ::close(out[0]);
+    EXPECT_TRUE(ReapedWithZero(child)) << "no write before the reads that did not wait";
+    EXPECT_EQ(output, "first? 1\r\nsecond? 2\r\nthird? 3\r\n3");
+}
+
 }  // namespace

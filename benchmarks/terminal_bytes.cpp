@@ -353,6 +353,17 @@ bool ReadExactly(int fd, void* bytes, std::size_t count) {
     return true;
 }
 
+// The rest of a write's record: its bytes, counted.
+std::string TakeWrite(int records, Figures& figures) {
+    std::uint32_t count = 0;
+    ReadExactly(records, &count, sizeof count);
+    std::string bytes(count, '\0');
+    ReadExactly(records, bytes.data(), count);
+    ++figures.writes;
+    figures.bytes += count;
+    return bytes;
+}
+
 [[noreturn]] void Exec(const Program& program, int record_fd) {
     ::dup2(record_fd, 3);
     ::setenv("CONSOLE80_RECORD_FD", "3", 1);
@@ -401,12 +412,7 @@ Figures OnTerminal(const Program& program) {
         char tag = 0;
         if (::read(records[0], &tag, 1) != 1) break;
         if (tag == 'W') {
-            std::uint32_t count = 0;
-            ReadExactly(records[0], &count, sizeof count);
-            std::string bytes(count, '\0');
-            ReadExactly(records[0], bytes.data(), count);
-            ++figures.writes;
-            figures.bytes += count;
+            const std::string bytes = TakeWrite(records[0], figures);
             Feed(vt, bytes);
             const Screen after = Snapshot(vt);
             figures.shortest += Shortest(writer, shown, after);
@@ -472,12 +478,7 @@ Figures Piped(const Program& program) {
         char tag = 0;
         if (::read(records[0], &tag, 1) != 1) break;
         if (tag == 'W') {
-            std::uint32_t count = 0;
-            ReadExactly(records[0], &count, sizeof count);
-            std::string bytes(count, '\0');
-            ReadExactly(records[0], bytes.data(), count);
-            ++figures.writes;
-            figures.bytes += count;
+            TakeWrite(records[0], figures);
         } else if (tag == 'P') {
             ++figures.pauses;
         }

@@ -27,6 +27,7 @@
 #include "console/console.h"
 #include "platform/platform.h"
 #include "tests/unit/piped_input_cases.h"
+#include "tests/unit/write_calls.h"
 
 namespace {
 
@@ -617,17 +618,6 @@ TEST_F(PosixTerminalInputTest, AProgramsHandlerFindsTheModeBackAndTheKeyReadGoes
 }
 
 // ------------------------------------------------- Gathered output before a read
-
-// Write system calls of this process so far, or -1 where the system keeps no count.
-long WriteCalls() {
-    const int fd = ::open("/proc/self/io", O_RDONLY);
-    if (fd < 0) return -1;
-    char text[512] = {};
-    const ssize_t got = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    const char* count = got > 0 ? std::strstr(text, "syscw:") : nullptr;
-    return count != nullptr ? std::strtol(count + 6, nullptr, 10) : -1;
-}
 
 // With the whole script waiting on a pipe no read waits, so output to a pipe
 // is not sent out before one; a read that must wait sends it out first, so

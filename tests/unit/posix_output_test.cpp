@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/unit/write_calls.h"
 
 namespace {
 
@@ -353,17 +354,6 @@ TEST(PosixOutput, ADumbTerminalGetsTextButNoCursorOrColour) {
         {{"TERM", "dumb"}});
     EXPECT_TRUE(ExitedWithZero(run.exit_status));
     EXPECT_EQ(run.output, "ab\u2190\u263A");
-}
-
-// Write system calls of this process so far, or -1 where the system keeps no count.
-long WriteCalls() {
-    const int fd = ::open("/proc/self/io", O_RDONLY);
-    if (fd < 0) return -1;
-    char text[512] = {};
-    const ssize_t got = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    const char* count = got > 0 ? std::strstr(text, "syscw:") : nullptr;
-    return count != nullptr ? std::strtol(count + 6, nullptr, 10) : -1;
 }
 
 struct Operation {

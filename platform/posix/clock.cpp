@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "platform/platform.h"
+#include "platform/posix/internal.h"
 
 namespace platform {
 namespace {
@@ -49,20 +49,32 @@ std::uint64_t DaysSince1601(unsigned year, unsigned month, unsigned day) {
     return days + (day - 1);
 }
 
-// Reads the clock once and breaks it down with gmtime_r or localtime_r.
-void ReadClock(std::tm* (*break_down)(const std::time_t*, std::tm*), SYSTEMTIME* time) {
+// Reads the clock once and breaks it down in the zone.
+void ReadClock(posix::Zone zone, SYSTEMTIME* time) {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    std::tm fields{};
-    break_down(&now.tv_sec, &fields);
-    FillSystemTime(fields, now.tv_nsec, time);
+    posix::SystemTimeAt(now.tv_sec, now.tv_nsec, zone, time);
 }
 
 }  // namespace
 
-void GetSystemTime(SYSTEMTIME* utc) { ReadClock(::gmtime_r, utc); }
+namespace posix {
 
-void GetLocalTime(SYSTEMTIME* local) { ReadClock(::localtime_r, local); }
+void SystemTimeAt(std::time_t seconds, long nanoseconds, Zone zone, SYSTEMTIME* time) {
+    std::tm fields{};
+    if (zone == Zone::kUtc) {
+        ::gmtime_r(&seconds, &fields);
+    } else {
+        ::localtime_r(&seconds, &fields);
+    }
+    FillSystemTime(fields, nanoseconds, time);
+}
+
+}  // namespace posix
+
+void GetSystemTime(SYSTEMTIME* utc) { ReadClock(posix::Zone::kUtc, utc); }
+
+void GetLocalTime(SYSTEMTIME* local) { ReadClock(posix::Zone::kLocal, local); }
 
 BOOL SystemTimeToFileTime(const SYSTEMTIME* time, FILETIME* ticks) {
     if (!IsValidTime(*time)) {

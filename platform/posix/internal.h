@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <ctime>
 
 #include "platform/platform.h"
 
@@ -48,5 +49,10 @@ void SettleCursor();
 // the process was continued after a stop since the last time this was asked.
 void ApplyTerminalMode(int fd, DWORD mode);
 bool TakeContinued();
+
+// clock.cpp: the calendar record of a moment, `seconds` since 1970 and
+// `nanoseconds`, in UTC or in the local zone.
+enum class Zone { kUtc, kLocal };
+void SystemTimeAt(std::time_t seconds, long nanoseconds, Zone zone, SYSTEMTIME* time);
 
 }  // namespace platform::posix

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "pty_session.h"
+#include "target_command.h"
 
 namespace e2e {
 namespace {
@@ -431,8 +432,9 @@ TEST_F(InputProgramsTest, APipedRunShowsTheScreenOfATypedOne) {
     EXPECT_EQ(typed.WaitForExit(), ExitStatus::Exited(0));
 
     const std::string command =
-        "printf '12\\n-5\\nx\\n\\n+x\\n7\\n\\n1\\n2\\nlater\\n\\n' | exec " + ProgramPath("addthrice");
-    PtySession piped("/bin/sh", {"-c", command});
+        "printf '12\\n-5\\nx\\n\\n+x\\n7\\n\\n1\\n2\\nlater\\n\\n' | exec " +
+        test_support::ShellCommand(test_support::TargetCommand(ProgramPath("addthrice")));
+    PtySession piped(kHostProgram, "/bin/sh", {"-c", command});
     EXPECT_EQ(piped.WaitForExit(), ExitStatus::Exited(0));
     EXPECT_EQ(RenderScreen(piped.Screen()), RenderScreen(typed.Screen()));
 

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "fd.h"
+#include "target_command.h"
 
 namespace e2e {
 
@@ -66,12 +67,12 @@ public:
     void Close(int fd) { posix_spawn_file_actions_addclose(&actions_, fd); }
 
     pid_t Spawn(const std::string& path, const std::vector<std::string>& args) {
+        std::vector<std::string> command = test_support::TargetCommand(path, args);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(path.c_str()));
-        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        for (auto& word : command) argv.push_back(word.data());
         argv.push_back(nullptr);
         pid_t pid = -1;
-        const int error = posix_spawn(&pid, path.c_str(), &actions_, &attributes_, argv.data(), environ);
+        const int error = posix_spawn(&pid, argv[0], &actions_, &attributes_, argv.data(), environ);
         if (error != 0) {
             throw std::system_error(error, std::generic_category(), "posix_spawn " + path);
         }

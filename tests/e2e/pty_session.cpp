@@ -6,7 +6,6 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -17,6 +16,9 @@
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
+
+#include "target_command.h"
 
 namespace e2e {
 
@@ -71,12 +73,68 @@ ProcessState ReadProcessState(const std::string& pid) {
     return result;
 }
 
-// /proc/PID/syscall: "NR arg1 arg2 ..." while blocked in a system call.
-bool IsBlockedInReadOf(const std::string& pid, dev_t device) {
-    const std::string syscall = ReadProcFile("/proc/" + pid + "/syscall");
+struct SystemCall {
     long number = -1;
-    unsigned long fd = 0;
-    if (std::sscanf(syscall.c_str(), "%ld %lx", &number, &fd) != 2 || number != SYS_read) {
+    unsigned long first_argument = 0;
+};
+
+// /proc/PID/syscall: "NR arg1 arg2 ..." while blocked in a system call.
+SystemCall ReadSystemCall(const std::string& pid) {
+    const std::string syscall = ReadProcFile("/proc/" + pid + "/syscall");
+    SystemCall call;
+    if (std::sscanf(syscall.c_str(), "%ld %lx", &call.number, &call.first_argument) != 2) {
+        return {};
+    }
+    return call;
+}
+
+// The number /proc/PID/syscall shows for a read: the kernel's own, which is
+// not this build's SYS_read when the build runs under an emulator of another
+// processor. Read off a child of ours blocked in a read of a pipe.
+long ObserveReadNumber() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        throw std::system_error(errno, std::generic_category(), "pipe2");
+    }
+    Fd read_end(ends[0]);
+    Fd write_end(ends[1]);
+    const pid_t child = fork();
+    if (child < 0) {
+        throw std::system_error(errno, std::generic_category(), "fork");
+    }
+    if (child == 0) {
+        char byte;
+        (void)!read(ends[0], &byte, 1);
+        _exit(0);
+    }
+    const std::string pid = std::to_string(child);
+    const auto deadline = Clock::now() + kDefaultTimeout;
+    long number = -1;
+    while (number < 0 && Clock::now() < deadline) {
+        const SystemCall call = ReadSystemCall(pid);
+        if (ReadProcessState(pid).state == 'S' && call.number >= 0 &&
+            call.first_argument == static_cast<unsigned long>(read_end.get())) {
+            number = call.number;
+        } else {
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+    KillAndReap(child);
+    if (number < 0) {
+        throw std::runtime_error("a child blocked in a read of a pipe never showed in /proc");
+    }
+    return number;
+}
+
+long ReadNumber() {
+    static const long number = ObserveReadNumber();
+    return number;
+}
+
+bool IsBlockedInReadOf(const std::string& pid, dev_t device) {
+    const SystemCall call = ReadSystemCall(pid);
+    const unsigned long fd = call.first_argument;
+    if (call.number != ReadNumber()) {
         return false;
     }
     struct stat file {};
@@ -199,8 +257,16 @@ std::ostream& operator<<(std::ostream& out, const TerminalMode& mode) {
 
 PtySession::PtySession(std::string path, std::vector<std::string> args, int rows, int cols)
     : path_(std::move(path)) {
-    std::vector<std::string> argv_strings{path_};
-    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+    Start(test_support::TargetCommand(path_, args), rows, cols);
+}
+
+PtySession::PtySession(HostProgram, std::string path, std::vector<std::string> args)
+    : path_(std::move(path)) {
+    args.insert(args.begin(), path_);
+    Start(std::move(args), 25, 80);
+}
+
+void PtySession::Start(std::vector<std::string> argv_strings, int rows, int cols) {
     std::vector<std::string> environment = ChildEnvironment();
     const std::vector<char*> argv = Pointers(argv_strings);
     const std::vector<char*> envp = Pointers(environment);

@@ -49,12 +49,20 @@ private:
     std::unique_ptr<VTerm, VTermDeleter> vterm_;
 };
 
+// A program of the machine that runs the tests (/bin/sh), not of the build:
+// started without the build's emulator.
+struct HostProgram {};
+inline constexpr HostProgram kHostProgram;
+
 class PtySession {
 public:
-    // Starts `path` (absolute) with `args` on a new pseudo-terminal of that
-    // size, TERM=xterm. Throws when no pseudo-terminal can be had.
+    // Starts the build's program `path` (absolute) with `args` on a new
+    // pseudo-terminal of that size, TERM=xterm, through the build's emulator
+    // when it has one. Throws when no pseudo-terminal can be had.
     explicit PtySession(std::string path, std::vector<std::string> args = {}, int rows = 25,
                         int cols = 80);
+    // Starts the host's program `path` (absolute) the same way, on 25 rows of 80.
+    PtySession(HostProgram, std::string path, std::vector<std::string> args);
     // Kills the child's process group and reaps the child, unless it was reaped.
     ~PtySession();
     PtySession(const PtySession&) = delete;
@@ -92,6 +100,7 @@ public:
     int LinesScrolledOff() const { return lines_scrolled_off_; }
 
 private:
+    void Start(std::vector<std::string> argv, int rows, int cols);
     bool ReadTerminal(int wait_ms);
     void ReadUntilQuiet(std::chrono::steady_clock::time_point deadline);
     bool IsBlockedReadingTerminal() const;

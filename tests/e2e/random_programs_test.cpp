@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pty_session.h"
+#include "target_command.h"
 
 namespace e2e {
 namespace {
@@ -69,7 +70,13 @@ private:
     std::uint32_t state_ = 1;
 };
 
-std::string Signed(int value) { return (value < 0 ? "" : "+") + std::to_string(value); }
+// The sign appended to, not put in front of, the digits: GCC's -O3 takes a
+// literal put in front of a temporary string for an overlapping copy.
+std::string Signed(int value) {
+    std::string text = value < 0 ? "" : "+";
+    text += std::to_string(value);
+    return text;
+}
 
 std::string DerivedIntsLine() {
     ReferenceGenerator generator;
@@ -244,13 +251,17 @@ TimedOutput RunTimed(const std::string& path, std::chrono::seconds timeout) {
     TimedOutput result;
     int pipe_ends[2];
     if (::pipe(pipe_ends) != 0) return result;
+    std::vector<std::string> command = test_support::TargetCommand(path);
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(pipe_ends[1], STDOUT_FILENO);
         ::close(pipe_ends[0]);
         ::close(pipe_ends[1]);
-        ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     ::close(pipe_ends[1]);

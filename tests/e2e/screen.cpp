@@ -58,7 +58,7 @@ public:
             const Look look = options_.attributes ? LookOf(row[col]) : Look{};
             if (look != current) {
                 if (current != Look{}) line += "}";
-                if (look != Look{}) line += "{" + std::to_string(IdOf(look)) + ":";
+                if (look != Look{}) AppendTag(line, IdOf(look), ":");
                 current = look;
             }
             line += ShownText(row[col]);
@@ -70,12 +70,22 @@ public:
     std::string Legend() const {
         std::string legend;
         for (std::size_t i = 0; i < looks_.size(); ++i) {
-            legend += "{" + std::to_string(i + 1) + "} " + Describe(looks_[i]) + "\n";
+            AppendTag(legend, i + 1, "} ");
+            legend += Describe(looks_[i]);
+            legend += "\n";
         }
         return legend;
     }
 
 private:
+    // "{" id and the end, appended piece by piece: GCC's -O3 takes a literal
+    // put in front of a temporary string for an overlapping copy (-Wrestrict).
+    static void AppendTag(std::string& text, std::size_t id, const char* end) {
+        text += '{';
+        text += std::to_string(id);
+        text += end;
+    }
+
     std::size_t SignificantEnd(const std::vector<Cell>& row) const {
         std::size_t end = row.size();
         while (end > 0 && IsBlank(row[end - 1]) &&

@@ -192,6 +192,22 @@ TEST(CpuStateFlags, FollowTheRulesOnCasesWorkedOutByHand) {
         {"ADD EAX, 1 with EAX = 0x7FFFFFFF", &CpuState::EAX, 0x7FFFFFFF,
          [](CpuState& c) { c.Add(EAX, 1); }, 0x80000000, flag_PF | flag_AF | flag_SF | flag_OF,
          false},
+        // 8 + 8 carries out of bit 3 into bit 4, and bit 3 of the sum is 0:
+        // AF comes from the carry, not from the sum's bit 3. 0x10 has one 1 bit.
+        {"ADD AL, 0x08 with AL = 0x08", &CpuState::EAX, 0x12345608,
+         [](CpuState& c) { c.Add(AL, 0x08); }, 0x12345610, flag_AF, false},
+        // 0x7F + 0x80 = 0xFF: negative as a byte though bit 31 of the register
+        // is 0; the signs differ, so no overflow; no carry anywhere; eight 1 bits.
+        {"ADD AL, 0x80 with AL = 0x7F", &CpuState::EAX, 0x1234567F,
+         [](CpuState& c) { c.Add(AL, 0x80); }, 0x123456FF, flag_PF | flag_SF, false},
+        // A sum that just fills the byte, 0xFF + 0x00, carries nothing out.
+        {"ADD AL, 0x00 with AL = 0xFF", &CpuState::EAX, 0x123456FF,
+         [](CpuState& c) { c.Add(AL, 0x00); }, 0x123456FF, flag_PF | flag_SF, false},
+        // The 16-bit sign is bit 15: 0x7FFF + 1 overflows into it; 0xF + 1
+        // carries out of bit 3; the low byte 0x00 is even.
+        {"ADD AX, 1 with AX = 0x7FFF", &CpuState::EAX, 0x12347FFF,
+         [](CpuState& c) { c.Add(AX, 1); }, 0x12348000, flag_PF | flag_AF | flag_SF | flag_OF,
+         false},
     };
     for (const FlagCase& c : cases) {
         for (const std::uint32_t start_status : {0u, status_flags}) {

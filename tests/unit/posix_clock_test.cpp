@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/internal.h"
+#include "target_command.h"
 
 namespace {
 
@@ -181,6 +183,60 @@ TEST(PosixClockTest, ReadsTheSystemClockInUtcAndInLocalTime) {
     }
 }
 
+// A 32-bit time_t ends on 2038-01-19; the build gives 32-bit targets a 64-bit one.
+static_assert(sizeof(std::time_t) >= 8, "a 32-bit time_t breaks the clock in January 2038");
+
+// Sets TZ for the test's span and puts the one before back.
+class ScopedZone {
+public:
+    explicit ScopedZone(const char* zone) {
+        const char* original = std::getenv("TZ");
+        had_zone_ = original != nullptr;
+        if (had_zone_) original_ = original;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ScopedZone() {
+        if (had_zone_) {
+            ::setenv("TZ", original_.c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+    ScopedZone(const ScopedZone&) = delete;
+    ScopedZone& operator=(const ScopedZone&) = delete;
+
+private:
+    bool had_zone_ = false;
+    std::string original_;
+};
+
+TEST(PosixClockTest, BreaksDownAMomentAfter2038) {
+    // 2040-02-29 12:34:56.789 UTC, a Wednesday: 2214131696 s since 1970.
+    const std::time_t seconds = 2'214'131'696;
+    const long nanoseconds = 789'000'000;
+    const ScopedZone zone("XYZ-5:45");
+    struct Case {
+        platform::posix::Zone zone;
+        SYSTEMTIME expected;
+    };
+    const Case cases[] = {
+        {platform::posix::Zone::kUtc, {2040, 2, 3, 29, 12, 34, 56, 789}},
+        {platform::posix::Zone::kLocal, {2040, 2, 3, 29, 18, 19, 56, 789}},
+    };
+    for (const Case& c : cases) {
+        SYSTEMTIME time{};
+        platform::posix::SystemTimeAt(seconds, nanoseconds, c.zone, &time);
+        EXPECT_EQ(Show(time), Show(c.expected));
+        EXPECT_EQ(time.wDayOfWeek, c.expected.wDayOfWeek) << Show(c.expected);
+    }
+    SYSTEMTIME utc{};
+    platform::posix::SystemTimeAt(seconds, nanoseconds, platform::posix::Zone::kUtc, &utc);
+    EXPECT_EQ(static_cast<std::int64_t>(Convert(utc).ticks),
+              UnixSecondsAsTicks(seconds) + nanoseconds / 100);
+}
+
 // ------------------------------------------------------------ Command line
 
 struct ChildResult {
@@ -188,9 +244,24 @@ struct ChildResult {
     int status = -1;
 };
 
-// Runs this test binary again with the given argument vector (argv[0] first);
-// the child only prints what GetCommandLineA gives it.
+// An emulator gives the program the path it was started with as its name;
+// only a direct start chooses the name.
+bool NameIsChosen() { return test_support::EmulatorWords().empty(); }
+
+// Runs this test binary again with the given argument vector (argv[0] first,
+// the program name where it can be chosen); the child only prints what
+// GetCommandLineA gives it.
 ChildResult RunSelfWith(const std::vector<std::string>& args) {
+    std::vector<std::string> command = args;
+    std::string program = "/proc/self/exe";
+    if (!NameIsChosen()) {
+        command = test_support::TargetCommand(POSIX_CLOCK_TEST_PATH, {args.begin() + 1, args.end()});
+        program = command.front();
+    }
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ::setenv(print_command_line_variable, "1", 1);
     int pipe_ends[2];
     if (::pipe(pipe_ends) != 0) return {};
     const pid_t pid = ::fork();
@@ -198,13 +269,10 @@ ChildResult RunSelfWith(const std::vector<std::string>& args) {
         ::dup2(pipe_ends[1], STDOUT_FILENO);
         ::close(pipe_ends[0]);
         ::close(pipe_ends[1]);
-        std::vector<char*> argv;
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::setenv(print_command_line_variable, "1", 1);
-        ::execv("/proc/self/exe", argv.data());
+        ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
+    ::unsetenv(print_command_line_variable);
     ::close(pipe_ends[1]);
     ChildResult result;
     char chunk[4096];
@@ -234,9 +302,11 @@ TEST(GetCommandLineTest, GivesTheProgramNameAndTheArgumentsJoined) {
     };
     for (const Case& c : cases) {
         const ChildResult child = RunSelfWith(c.args);
-        ASSERT_TRUE(WIFEXITED(child.status)) << c.expected;
-        EXPECT_EQ(WEXITSTATUS(child.status), 0) << c.expected;
-        EXPECT_EQ(child.output, c.expected);
+        const std::string name = NameIsChosen() ? c.args[0] : POSIX_CLOCK_TEST_PATH;
+        const std::string expected = name + c.expected.substr(c.args[0].size());
+        ASSERT_TRUE(WIFEXITED(child.status)) << expected;
+        EXPECT_EQ(WEXITSTATUS(child.status), 0) << expected;
+        EXPECT_EQ(child.output, expected);
     }
 }
 

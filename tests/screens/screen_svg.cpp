@@ -158,7 +158,10 @@ std::string Glyphs(const ScreenSnapshot& screen) {
                 while (next < screen.cols && ShowsGlyph(cells[next]) &&
                        IsPlainAscii(cells[next].text) && looks[next].fg == look.fg &&
                        looks[next].bold == look.bold) {
-                    positions += " " + Number(next * kCellWidth);
+                    // Appended piece by piece: GCC's -O3 takes " " put in front of
+                    // the temporary for an overlapping copy (-Wrestrict).
+                    positions += ' ';
+                    positions += Number(next * kCellWidth);
                     text += cells[next].text;
                     ++next;
                 }

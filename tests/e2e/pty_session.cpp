@@ -395,11 +395,15 @@ void PtySession::WaitForScreenText(std::string_view text, std::chrono::milliseco
         }
         return false;
     };
+    // Built by appending: GCC's -O3 takes a literal put in front of a
+    // temporary string for an overlapping copy (-Wrestrict).
+    std::string quoted = "\"";
+    quoted += text;
+    quoted += '"';
     while (!shown()) {
-        if (closed_) Fail("the program closed the terminal before showing \"" + std::string(text) + "\"");
+        if (closed_) Fail("the program closed the terminal before showing " + quoted);
         if (Clock::now() >= deadline) {
-            Fail("\"" + std::string(text) + "\" not shown within " + std::to_string(timeout.count()) +
-                 " ms");
+            Fail(quoted + " not shown within " + std::to_string(timeout.count()) + " ms");
         }
         ReadTerminal(std::min(kQuietMs, MillisecondsUntil(deadline)));
     }

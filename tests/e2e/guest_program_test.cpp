@@ -4,9 +4,11 @@
 // And the programs on a terminal that takes no escape sequences.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pty_session.h"
+#include "target_command.h"
 
 namespace e2e {
 namespace {
@@ -52,18 +54,23 @@ TEST_F(GuestProgramTest, TheProgramsSigintHandlerStaysAfterAKeyRead) {
 }
 
 // Run through env, which sets TERM=dumb for the program alone.
+// The arguments of /usr/bin/env, a host program, that start `program` with TERM=dumb.
 std::vector<std::string> OnDumbTerminal(const std::string& program) {
-    return {"TERM=dumb", ProgramPath(program)};
+    std::vector<std::string> args{"TERM=dumb"};
+    for (std::string& word : test_support::TargetCommand(ProgramPath(program))) {
+        args.push_back(std::move(word));
+    }
+    return args;
 }
 
 TEST_F(GuestProgramTest, ADumbTerminalGetsNoEscapeSequence) {
-    PtySession colorname("/usr/bin/env", OnDumbTerminal("colorname"));
+    PtySession colorname(kHostProgram, "/usr/bin/env", OnDumbTerminal("colorname"));
     EXPECT_EQ(colorname.WaitForExit(), ExitStatus::Exited(0));
     EXPECT_EQ(colorname.RawOutput().find('\x1b'), std::string::npos)
         << ::testing::PrintToString(colorname.RawOutput());
     EXPECT_EQ(colorname.Screen().RowText(6).substr(0, 22), "Morwenna T. Quillfeath");
 
-    PtySession addtwo("/usr/bin/env", OnDumbTerminal("addtwo"));
+    PtySession addtwo(kHostProgram, "/usr/bin/env", OnDumbTerminal("addtwo"));
     for (const char* entry : {"12\r", "-5\r"}) {
         ASSERT_EQ(addtwo.WaitForInput(), kLineMode);
         addtwo.Type(entry);

@@ -6,9 +6,7 @@ set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(mingw_triplet x86_64-w64-mingw32)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
 
-# Debian keeps the 64-bit loader in Wine's own folder, off PATH; the `wine` on
-# PATH is a wrapper that costs a shell and a search on every run.
-find_program(CONSOLE_WINE NAMES wine64 wine HINTS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+include(${CMAKE_CURRENT_LIST_DIR}/../find-wine.cmake)
 if(CONSOLE_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CONSOLE_WINE})
 endif()

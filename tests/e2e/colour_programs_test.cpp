@@ -14,7 +14,65 @@ const std::string kName = "Morwenna T. Quillfeath";
 
 class ColourProgramsTest : public PtyTest {};
 
+// What the terminal shows of each cell written in turn, in one attribute after
+// another. A POSIX program shows each attribute as it is, with the console's
+// default colours, foreground 7 and background 0, in the terminal's own. A
+// Windows program's attributes are drawn under Wine by Wine's console host,
+// which shows background 0 as the terminal's default too, but sends foreground
+// 7 as a full reset (which drops the background as well) and sends the
+// background again only when it changes: after a foreground 7, the cells of
+// the same background stand on the terminal's default one. That is Wine's
+// drawing, not the program's; the Windows layer's own tests read the
+// attributes back from a console's buffer.
+class TerminalColours {
+public:
+    Cell Next(std::string text, int attribute) {
+        const int foreground = attribute % 16;
+        const int background = attribute / 16 % 16;
+        if (!kConsoleHostReads) {
+            return Cell{.text = std::move(text), .fg = Shown(foreground, 7),
+                        .bg = Shown(background, 0)};
+        }
+        if (background != background_sent_) {
+            background_shown_ = Shown(background, 0);
+            background_sent_ = background;
+        }
+        int foreground_shown = foreground;
+        if (foreground == 7) {
+            foreground_shown = kDefaultColour;
+            background_shown_ = kDefaultColour;
+        }
+        return Cell{.text = std::move(text), .fg = foreground_shown, .bg = background_shown_};
+    }
+
+private:
+    static int Shown(int colour, int console_default) {
+        return colour == console_default ? kDefaultColour : colour;
+    }
+
+    int background_sent_ = -1;
+    int background_shown_ = kDefaultColour;
+};
+
+// The legend line of one attribute run of the rendering, built by appending:
+// GCC's -O3 takes a literal put in front of a temporary string for an
+// overlapping copy.
+std::string Legend(int id, const Cell& cell) {
+    const auto colour = [](int value) {
+        return value == kDefaultColour ? std::string("default") : std::to_string(value);
+    };
+    std::string line = "{";
+    line += std::to_string(id);
+    line += "} fg=";
+    line += colour(cell.fg);
+    line += " bg=";
+    line += colour(cell.bg);
+    line += "\n";
+    return line;
+}
+
 TEST_F(ColourProgramsTest, ColornameShowsTheNameInFourColours) {
+    TerminalColours colours;
     PtySession session(ProgramPath("colorname"));
     EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
     EXPECT_EQ(RenderScreen(session.Screen()),
@@ -25,11 +83,9 @@ TEST_F(ColourProgramsTest, ColornameShowsTheNameInFourColours) {
               "{3:Morwenna T. Quillfeath}|\n"
               "|\n"
               "{4:Morwenna T. Quillfeath}|\n"
-              "cursor 8,0\n"
-              "{1} fg=4 bg=default\n"
-              "{2} fg=1 bg=default\n"
-              "{3} fg=6 bg=default\n"
-              "{4} fg=14 bg=default\n");
+              "cursor 8,0\n" +
+                  Legend(1, colours.Next("M", 4)) + Legend(2, colours.Next("M", 1)) +
+                  Legend(3, colours.Next("M", 6)) + Legend(4, colours.Next("M", 14)));
 }
 
 // Cells 16 r to 16 r + 15 on line r, so that a failure diff stays short.
@@ -42,12 +98,7 @@ std::string DescribeCell(int index, const Cell& cell) {
 }
 
 // One unbroken run of 256 cells from the top left, wrapped by the terminal at
-// column 80; cell k in attribute k: foreground k % 16 on background k / 16,
-// with the console's default colours, foreground 7 and background 0, in the
-// terminal's own.
-int ShownColour(int colour, int console_default) {
-    return colour == console_default ? kDefaultColour : colour;
-}
+// column 80; cell k in attribute k: foreground k % 16 on background k / 16.
 
 TEST_F(ColourProgramsTest, ColormatrixWritesEveryColourPairOnce) {
     PtySession session(ProgramPath("colormatrix"));
@@ -59,9 +110,9 @@ TEST_F(ColourProgramsTest, ColormatrixWritesEveryColourPairOnce) {
 
     std::string expected;
     std::string actual;
+    TerminalColours colours;
     for (int k = 0; k < 256; ++k) {
-        expected += DescribeCell(
-            k, Cell{.text = "A", .fg = ShownColour(k % 16, 7), .bg = ShownColour(k / 16, 0)});
+        expected += DescribeCell(k, colours.Next("A", k));
         actual += DescribeCell(k, screen.At(k / 80, k % 80));
     }
     EXPECT_EQ(actual, expected);
@@ -87,6 +138,7 @@ std::vector<AttributeChange> AttributeChanges(const std::string& output) {
 // name it colours; none is set back before the exit. The first goes out whole,
 // the others carry only the foreground, the one thing that changed.
 TEST_F(ColourProgramsTest, ColornameChangesTheAttributeFourTimesAndNeverResetsIt) {
+    if (kConsoleHostReads) GTEST_SKIP() << "the sequences are those of Wine's console host";
     PtySession session(ProgramPath("colorname"));
     EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
     const std::string& output = session.RawOutput();
@@ -110,6 +162,7 @@ TEST_F(ColourProgramsTest, ColornameChangesTheAttributeFourTimesAndNeverResetsIt
 
 // 256 attributes, each set right before its own "A"; the last one stays.
 TEST_F(ColourProgramsTest, ColormatrixChangesTheAttributeBeforeEachCellAndNeverResetsIt) {
+    if (kConsoleHostReads) GTEST_SKIP() << "the sequences are those of Wine's console host";
     PtySession session(ProgramPath("colormatrix"));
     EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
     const std::string& output = session.RawOutput();

@@ -41,7 +41,7 @@ const std::string kPrompt = "Enter a signed integer: ";
 // Types each entry after the program is ready for it, in line mode.
 void Converse(PtySession& session, const std::vector<std::string>& entries) {
     for (const std::string& entry : entries) {
-        ASSERT_EQ(session.WaitForInput(), kLineMode) << "before " << entry;
+        ASSERT_EQ(session.WaitForInput(), kLineReadMode) << "before " << entry;
         session.Type(entry);
     }
 }
@@ -84,6 +84,8 @@ TEST_F(InputProgramsTest, AddtwoPrintsTheSumBelowItsTwoEntries) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        // Ctrl+D ends a line on a POSIX terminal only; a console takes it as a character.
+        if (kConsoleHostReads && c.typed[0].back() == '\x04') continue;
         PtySession session(ProgramPath("addtwo"));
         Converse(session, c.typed);
         EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
@@ -117,11 +119,11 @@ TEST_F(InputProgramsTest, AddthriceRunsThreePassesEachEndedByAnEmptyLine) {
     for (const Pass& pass : passes) {
         SCOPED_TRACE("pass " + pass.first + " + " + pass.second);
         Converse(session, {pass.first + "\r", pass.second + "\r"});
-        ASSERT_EQ(session.WaitForInput(), kLineMode);
+        ASSERT_EQ(session.WaitForInput(), kLineReadMode);
         EXPECT_EQ(RenderScreen(session.Screen()),
                   AddthriceScreen(pass.first, pass.second, pass.sum) + Cursor(5, 0));
         session.Type("more\r");
-        ASSERT_EQ(session.WaitForInput(), kLineMode) << "a line with text does not end the pause";
+        ASSERT_EQ(session.WaitForInput(), kLineReadMode) << "a line with text does not end the pause";
         EXPECT_EQ(RenderScreen(session.Screen()),
                   AddthriceScreen(pass.first, pass.second, pass.sum) + Row("more") + Cursor(6, 0));
         session.Type("\r");
@@ -171,7 +173,7 @@ TEST_F(InputProgramsTest, ReadtenPrintsItsTenEntriesInOneRun) {
         PtySession session(ProgramPath("readten"));
         std::vector<std::string> rows;
         for (const Entry& entry : c.entries) {
-            ASSERT_EQ(session.WaitForInput(), kLineMode);
+            ASSERT_EQ(session.WaitForInput(), kLineReadMode);
             session.Type(entry.typed + "\r");
             rows.push_back(kPrompt + entry.typed);
             if (!entry.message.empty()) rows.push_back(entry.message);
@@ -185,9 +187,9 @@ TEST_F(InputProgramsTest, ReadtenPrintsItsTenEntriesInOneRun) {
 TEST_F(InputProgramsTest, ReadtenGivesTheRestOfALongLineToTheNextEntryAtOnce) {
     PtySession session(ProgramPath("readten"));
     const std::string digits(85, '1');
-    ASSERT_EQ(session.WaitForInput(), kLineMode);
+    ASSERT_EQ(session.WaitForInput(), kLineReadMode);
     session.Type(digits + "\r");
-    ASSERT_EQ(session.WaitForInput(), kLineMode);
+    ASSERT_EQ(session.WaitForInput(), kLineReadMode);
     // The 85 digits wrap onto row 1; the second entry took 111 without an echo,
     // so the third prompt stands right below the second.
     const std::string first_line = kPrompt + digits;
@@ -202,7 +204,7 @@ TEST_F(InputProgramsTest, ReadtenGivesTheRestOfALongLineToTheNextEntryAtOnce) {
     session.Type("3\r");
     rows.push_back("");
     for (int entry = 4; entry <= 10; ++entry) {
-        ASSERT_EQ(session.WaitForInput(), kLineMode);
+        ASSERT_EQ(session.WaitForInput(), kLineReadMode);
         session.Type(std::to_string(entry) + "\r");
         rows.push_back(kPrompt + std::to_string(entry));
         rows.push_back("");
@@ -237,6 +239,10 @@ std::string DefaultMode() {
     return Describe(mode);
 }
 
+// The POSIX layer sets the terminal's mode and guards it against signals; under
+// Wine the console host owns the mode, and the program is a Windows process.
+constexpr const char* kHostOwnsTheMode = "the console host, not the program, sets the terminal's mode";
+
 std::string TerminalPathOf(pid_t pid) {
     char path[256] = {};
     const std::string link = "/proc/" + std::to_string(pid) + "/fd/0";
@@ -261,24 +267,33 @@ TEST_F(InputProgramsTest, ReadKeystrokeGivesTheKeyWithoutEchoThenLinesWorkAsBefo
         std::string keys;
         std::string code;
     };
-    const Case cases[] = {
-        {"a", "a", "97"},
-        {"Enter", "\r", "13"},
-        {"Ctrl+C does not interrupt", "\x03", "3"},
-        {"Ctrl+Z does not stop", "\x1a", "26"},
-        {"an arrow key yields nothing", "\x1b[Ab", "98"},
-        {"F5 yields nothing", "\x1b[15~c", "99"},
-        {"Esc alone", "\x1b", "27"},
+    // Wine's console never delivers Ctrl+C (it ends the program), Ctrl+Z or a
+    // lone Esc as a key: under Wine those are left to the platform double's tests.
+    struct KeyCase : Case {
+        bool console_delivers = true;
+    };
+    const KeyCase cases[] = {
+        {{"a", "a", "97"}},
+        {{"Enter", "\r", "13"}},
+        {{"Ctrl+C does not interrupt", "\x03", "3"}, false},
+        {{"Ctrl+Z does not stop", "\x1a", "26"}, false},
+        {{"an arrow key yields nothing", "\x1b[Ab", "98"}},
+        {{"F5 yields nothing", "\x1b[15~c", "99"}},
+        {{"Esc alone", "\x1b", "27"}, false},
     };
     const std::string line_mode = DefaultMode();
-    for (const Case& c : cases) {
+    for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.what);
+        if (kConsoleHostReads && !c.console_delivers) continue;
         PtySession session(KeystrokeFixture());
         ASSERT_EQ(session.WaitForInput(), kRawMode);
         const std::string terminal = TerminalPathOf(session.Pid());
         session.Type(c.keys);
-        ASSERT_EQ(session.WaitForInput(), kLineMode);
-        EXPECT_EQ(ModeOf(terminal), line_mode) << "the mode found before, in every detail";
+        ASSERT_EQ(session.WaitForInput(), kLineReadMode);
+        // Under Wine the terminal's mode is the console host's, not the program's.
+        if (!kConsoleHostReads) {
+            EXPECT_EQ(ModeOf(terminal), line_mode) << "the mode found before, in every detail";
+        }
         EXPECT_EQ(RenderScreen(session.Screen()), Row("key? " + c.code) + Row("line?") +
                                                       Cursor(1, 6));
         session.Type("xy\r");
@@ -289,6 +304,7 @@ TEST_F(InputProgramsTest, ReadKeystrokeGivesTheKeyWithoutEchoThenLinesWorkAsBefo
 }
 
 TEST_F(InputProgramsTest, TheModeComesBackWhenTheProgramIsEndedDuringTheKeyRead) {
+    if (kConsoleHostReads) GTEST_SKIP() << kHostOwnsTheMode;
     // The cores of SIGQUIT are of no interest.
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
@@ -308,6 +324,7 @@ TEST_F(InputProgramsTest, TheModeComesBackWhenTheProgramIsEndedDuringTheKeyRead)
 // SIGKILL cannot be caught: the mode stays as the program set it, which shows
 // that the look at the terminal after the end sees what the program left.
 TEST_F(InputProgramsTest, AfterAnUncatchableKillTheModeIsSeenAsTheProgramLeftIt) {
+    if (kConsoleHostReads) GTEST_SKIP() << kHostOwnsTheMode;
     PtySession session(KeystrokeFixture());
     ASSERT_EQ(session.WaitForInput(), kRawMode);
     const std::string terminal = TerminalPathOf(session.Pid());
@@ -321,12 +338,13 @@ TEST_F(InputProgramsTest, AfterAnUncatchableKillTheModeIsSeenAsTheProgramLeftIt)
 // A session leader's process group is orphaned, so the system drops the stop
 // of SIGTSTP; the read goes on in mode 0 and still gets its key.
 TEST_F(InputProgramsTest, ADroppedStopLeavesTheKeyReadAsItWas) {
+    if (kConsoleHostReads) GTEST_SKIP() << kHostOwnsTheMode;
     PtySession session(KeystrokeFixture());
     ASSERT_EQ(session.WaitForInput(), kRawMode);
     session.Signal(SIGTSTP);
     ASSERT_EQ(session.WaitForInput(), kRawMode);
     session.Type("k");
-    ASSERT_EQ(session.WaitForInput(), kLineMode);
+    ASSERT_EQ(session.WaitForInput(), kLineReadMode);
     session.Type("\r");
     EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
     EXPECT_EQ(session.Screen().RowText(0).substr(0, 8), "key? 107");

@@ -161,7 +161,7 @@ void KillAndReap(pid_t pid) {
 }
 
 std::string ProgramPath(const std::string& name) {
-    std::string path = std::string(E2E_PROGRAM_DIR) + "/" + name;
+    std::string path = std::string(E2E_PROGRAM_DIR) + "/" + name + E2E_PROGRAM_SUFFIX;
     if (access(path.c_str(), X_OK) != 0) {
         throw std::runtime_error("program not built: " + path);
     }

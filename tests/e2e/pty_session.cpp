@@ -348,24 +348,36 @@ void PtySession::ReadUntilQuiet(Clock::time_point deadline) {
     }
 }
 
+// Every thread counts: under Wine the thread that reads the terminal is one of
+// the console host's, beside threads that wait for the system.
 bool PtySession::IsBlockedReadingTerminal() const {
+    // Before the console host's first read, its thread reads a terminal still
+    // in line mode, whose cooked keys would never end a console read.
+    if (kConsoleHostReads && Mode().canonical) return false;
     const pid_t foreground = tcgetpgrp(master_.get());
     if (foreground <= 0) return false;
     DIR* proc = opendir("/proc");
     if (proc == nullptr) return false;
-    bool blocked = false;
+    bool reading = false;
+    bool all_asleep = true;
     while (dirent* entry = readdir(proc)) {
         const std::string pid = entry->d_name;
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        const ProcessState state = ReadProcessState(pid);
-        if (state.group == foreground && state.state == 'S' &&
-            IsBlockedInReadOf(pid, terminal_device_)) {
-            blocked = true;
-            break;
+        if (ReadProcessState(pid).group != foreground) continue;
+        DIR* tasks = opendir(("/proc/" + pid + "/task").c_str());
+        if (tasks == nullptr) continue;
+        while (dirent* task = readdir(tasks)) {
+            const std::string tid = task->d_name;
+            if (tid.find_first_not_of("0123456789") != std::string::npos) continue;
+            const std::string thread = pid + "/task/" + tid;
+            const bool asleep = ReadProcessState(thread).state == 'S';
+            all_asleep = all_asleep && asleep;
+            reading = reading || (asleep && IsBlockedInReadOf(thread, terminal_device_));
         }
+        closedir(tasks);
     }
     closedir(proc);
-    return blocked;
+    return reading && (all_asleep || !kConsoleHostReads);
 }
 
 TerminalMode PtySession::WaitForInput(std::chrono::milliseconds timeout) {

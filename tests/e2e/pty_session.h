@@ -33,6 +33,22 @@ std::ostream& operator<<(std::ostream& out, const TerminalMode& mode);
 inline constexpr TerminalMode kLineMode{.canonical = true, .echo = true};
 inline constexpr TerminalMode kRawMode{.canonical = false, .echo = false};
 
+// Windows programs run under Wine, whose console host reads the terminal for
+// them: it takes the terminal out of line mode at a program's first console
+// read and keeps it so, editing and echoing lines itself, and a program's read
+// is seen only as that host's thread reading the terminal while every thread
+// of the program and the host sleeps. The host never delivers a lone Esc,
+// Ctrl+C or Ctrl+Z as a key (Ctrl+C ends the program): those keys, and what
+// the POSIX layer does with the terminal's mode and signals, are covered by
+// the unit tests' platform double and by the POSIX runs.
+#if defined(E2E_TARGET_WINDOWS)
+inline constexpr bool kConsoleHostReads = true;
+inline constexpr TerminalMode kLineReadMode = kRawMode;
+#else
+inline constexpr bool kConsoleHostReads = false;
+inline constexpr TerminalMode kLineReadMode = kLineMode;
+#endif
+
 struct VTermDeleter {
     void operator()(VTerm* vterm) const;
 };

@@ -122,13 +122,13 @@ std::string Row(const std::string& text) { return text + "|\n"; }
 
 TEST_F(RandomProgramsTest, RandomintsWritesItsLineAndClearsTheScreenAfterAnEmptyLine) {
     PtySession session(ProgramPath("randomints"));
-    EXPECT_EQ(session.WaitForInput(), kLineMode);
+    EXPECT_EQ(session.WaitForInput(), kLineReadMode);
     EXPECT_EQ(RenderScreen(session.Screen(), {.attributes = false}),
               Row(kIntsHeading) + Row(kIntsLine.substr(0, 80)) + Row(kIntsLine.substr(80)) +
                   Row(kPrompt) + "cursor 4,0\n");
 
     session.Type("x\r");
-    EXPECT_EQ(session.WaitForInput(), kLineMode) << "a line with text does not end the wait";
+    EXPECT_EQ(session.WaitForInput(), kLineReadMode) << "a line with text does not end the wait";
     EXPECT_EQ(session.Screen().RowText(4).substr(0, 2), "x ");
     EXPECT_EQ(session.Screen().cursor, (Cursor{5, 0}));
 
@@ -152,17 +152,24 @@ TEST_F(RandomProgramsTest, RandomlettersWritesTwentyLinesWithoutZ) {
     }
 }
 
-// The places in the order the letter was put there: each cursor move that the
-// letter directly follows. A row or column of 1 may be left out of the move.
-std::vector<Place> PlacesInStream(const std::string& output) {
-    static const std::regex move_then_letter("\x1b\\[([0-9]*)(;([0-9]*))?HA");
-    const auto one_based = [](const std::ssub_match& number) {
-        return number.length() > 0 ? std::stoi(number.str()) : 1;
-    };
+// The places in the order the letter was put there, read off a replay of the
+// terminal's stream: each 'A' byte that draws an A in the cell at the cursor.
+// Under Wine the stream is the console host's, whose cursor moves also end in
+// 'A', so the screen, not the bytes, tells a letter from a move.
+std::vector<Place> PlacesDrawn(const std::string& output) {
     std::vector<Place> places;
-    for (std::sregex_iterator it(output.begin(), output.end(), move_then_letter), end;
-         it != end; ++it) {
-        places.push_back({one_based((*it)[1]) - 1, one_based((*it)[3]) - 1});
+    ScreenReplay replay;
+    std::size_t from = 0;
+    for (std::size_t at = output.find('A'); at != std::string::npos; at = output.find('A', at + 1)) {
+        replay.Write(output.substr(from, at - from));
+        const ScreenSnapshot before = replay.Screen();
+        replay.Write("A");
+        from = at + 1;
+        const Cursor cursor = before.cursor;
+        if (before.At(cursor.row, cursor.col).text != "A" &&
+            replay.Screen().At(cursor.row, cursor.col).text == "A") {
+            places.push_back({cursor.row, cursor.col});
+        }
     }
     return places;
 }
@@ -173,7 +180,7 @@ TEST_F(RandomProgramsTest, RandomplacesPutsTheLetterAtItsHundredPlaces) {
     EXPECT_EQ(session.WaitForExit(std::chrono::seconds(90)), ExitStatus::Exited(0));
     const auto elapsed = std::chrono::steady_clock::now() - start;
 
-    const std::vector<Place> places = PlacesInStream(session.RawOutput());
+    const std::vector<Place> places = PlacesDrawn(session.RawOutput());
     ASSERT_EQ(places.size(), static_cast<std::size_t>(kPlacements));
     EXPECT_EQ(std::vector<Place>(places.begin(), places.begin() + 20), kFirstPlaces);
     EXPECT_EQ(places.back(), kLastPlace);

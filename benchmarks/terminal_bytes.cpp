@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+#include "utf8.h"
+
 namespace {
 
 constexpr int kRows = 25;
@@ -92,26 +94,6 @@ int ConsoleColour(const VTermColor& colour, bool foreground) {
     return (index & 0b1010) | ((index & 1) << 2) | ((index & 4) >> 2);
 }
 
-std::string Utf8(std::uint32_t code) {
-    std::string bytes;
-    if (code < 0x80) {
-        bytes += static_cast<char>(code);
-    } else if (code < 0x800) {
-        bytes += static_cast<char>(0xC0 | (code >> 6));
-        bytes += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        bytes += static_cast<char>(0xE0 | (code >> 12));
-        bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        bytes += static_cast<char>(0xF0 | (code >> 18));
-        bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    return bytes;
-}
-
 Screen Snapshot(VTerm* vt) {
     Screen screen;
     VTermScreen* vscreen = vterm_obtain_screen(vt);
@@ -121,7 +103,7 @@ Screen Snapshot(VTerm* vt) {
             vterm_screen_get_cell(vscreen, VTermPos{r, c}, &cell);
             Cell shown;
             for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-                shown.text += Utf8(cell.chars[i]);
+                shown.text += e2e::Utf8(cell.chars[i]);
             }
             if (shown.text == " ") shown.text.clear();
             shown.pen = {ConsoleColour(cell.fg, true), ConsoleColour(cell.bg, false),

@@ -34,13 +34,17 @@ void Emit(int fd, const char* bytes, std::size_t count);
 void FlushOutput();
 void FinishOutput();
 
-// terminal_text.cpp: bytes as a terminal must get them, written out at once,
-// and the UTF-8 lead byte that such a translation may hold back. What kind of
-// terminal the environment names (TERM, the locale's character set) is read on
-// first use; ReadTerminalEnvironment reads it again.
-void EmitForTerminal(int fd, const unsigned char* bytes, std::size_t count);
+// text_translation.cpp: bytes as a terminal must get them, and the UTF-8 lead
+// byte that such a translation may hold back. What kind of terminal the
+// environment names (TERM, the locale's character set) is read on first use;
+// ReadTerminalEnvironment reads it again.
+void EmitTranslated(int fd, const unsigned char* bytes, std::size_t count);
 void ReleaseHeldLead(int fd);
 void ReadTerminalEnvironment();
+bool TerminalIsDumb();
+
+// terminal_text.cpp: text for a terminal, translated and written out at once.
+void EmitForTerminal(int fd, const unsigned char* bytes, std::size_t count);
 // A clear of the whole screen erases without moving the cursor; the cursor is
 // put where the blanks would have left it before anything else needs it there.
 void SettleCursor();

@@ -1,6 +1,7 @@
 // Only POSIX output lives here: the standard handles, the output buffer and the
-// writes that empty it. How bytes are translated for a terminal, and the cursor
-// and colour sequences, live in terminal_text.cpp.
+// writes that empty it. The cursor and colour sequences live in
+// terminal_text.cpp, and how bytes are translated for a terminal in
+// text_translation.cpp.
 //
 // On a terminal every output operation is written out before it returns, in
 // one write: a person watches it arrive, and a program that writes on its own

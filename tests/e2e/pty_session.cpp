@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "target_command.h"
+#include "utf8.h"
 
 namespace e2e {
 
@@ -140,26 +141,6 @@ bool IsBlockedInReadOf(const std::string& pid, dev_t device) {
     struct stat file {};
     const std::string link = "/proc/" + pid + "/fd/" + std::to_string(fd);
     return stat(link.c_str(), &file) == 0 && S_ISCHR(file.st_mode) && file.st_rdev == device;
-}
-
-std::string Utf8(uint32_t code) {
-    std::string bytes;
-    if (code < 0x80) {
-        bytes += static_cast<char>(code);
-    } else if (code < 0x800) {
-        bytes += static_cast<char>(0xC0 | (code >> 6));
-        bytes += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        bytes += static_cast<char>(0xE0 | (code >> 12));
-        bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        bytes += static_cast<char>(0xF0 | (code >> 18));
-        bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (code & 0x3F));
-    }
-    return bytes;
 }
 
 // The default flag comes first: a default colour also carries an index.

@@ -143,6 +143,21 @@ std::int64_t UnixSecondsAsTicks(std::time_t seconds) {
     return (static_cast<std::int64_t>(seconds) + seconds_1601_to_1970) * 10'000'000;
 }
 
+// A reading of the same clock that the layer reads, as ticks; time() would not
+// do, since it may lag that clock by a few milliseconds. The layer keeps whole
+// milliseconds, so a reading taken before it counts from the millisecond.
+timespec RealTimeNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+std::int64_t TicksAtMillisecond(const timespec& moment) {
+    return UnixSecondsAsTicks(moment.tv_sec) + moment.tv_nsec / 1'000'000 * 10'000;
+}
+std::int64_t TicksAt(const timespec& moment) {
+    return UnixSecondsAsTicks(moment.tv_sec) + moment.tv_nsec / 100;
+}
+
 TEST(PosixClockTest, ReadsTheSystemClockInUtcAndInLocalTime) {
     // Fixed-offset zones need no zone database; the last one is the machine's own.
     const char* const zones[] = {"UTC0", "XYZ-5:45", "ABC+11", "DEF-14", nullptr};
@@ -159,22 +174,22 @@ TEST(PosixClockTest, ReadsTheSystemClockInUtcAndInLocalTime) {
         ::tzset();
         SCOPED_TRACE(zone != nullptr ? zone : "the machine's zone");
 
-        const std::time_t before = std::time(nullptr);
+        const timespec before = RealTimeNow();
         SYSTEMTIME utc{};
         SYSTEMTIME local{};
         platform::GetSystemTime(&utc);
         platform::GetLocalTime(&local);
-        const std::time_t after = std::time(nullptr);
+        const timespec after = RealTimeNow();
 
         ExpectFieldsInRange(utc, "UTC");
         ExpectFieldsInRange(local, "local");
 
         const auto utc_ticks = static_cast<std::int64_t>(Convert(utc).ticks);
-        EXPECT_GE(utc_ticks, UnixSecondsAsTicks(before));
-        EXPECT_LT(utc_ticks, UnixSecondsAsTicks(after + 1));
+        EXPECT_GE(utc_ticks, TicksAtMillisecond(before));
+        EXPECT_LE(utc_ticks, TicksAt(after));
 
         std::tm fields{};
-        ::localtime_r(&after, &fields);
+        ::localtime_r(&after.tv_sec, &fields);
         const std::int64_t offset = static_cast<std::int64_t>(fields.tm_gmtoff) * 10'000'000;
         const auto local_ticks = static_cast<std::int64_t>(Convert(local).ticks);
         // The two readings are a moment apart; a second is far more than that.

@@ -26,9 +26,10 @@ namespace delivery {
 
 namespace {
 
-bool ReadableNow(int fd) {
-    pollfd readable{fd, POLLIN, 0};
-    return posix::RetryOnInterrupt([&] { return ::poll(&readable, 1, 0); }) > 0;
+// Waits up to wait_ms (for ever when negative) for input.
+bool Readable(HANDLE input, int wait_ms) {
+    pollfd readable{static_cast<int>(input), POLLIN, 0};
+    return posix::RetryOnInterrupt([&] { return ::poll(&readable, 1, wait_ms); }) > 0;
 }
 
 }  // namespace
@@ -37,7 +38,7 @@ bool ReadableNow(int fd) {
 // read has to wait: a person may be waiting on it then, not before.
 std::size_t ReadSome(HANDLE input, char* bytes, std::size_t room) {
     const int fd = static_cast<int>(input);
-    if (!ReadableNow(fd)) {
+    if (!Readable(input, 0)) {
         posix::FlushOutput();
     }
     for (;;) {
@@ -54,15 +55,14 @@ std::size_t ReadSome(HANDLE input, char* bytes, std::size_t room) {
 }
 
 bool WaitReadable(HANDLE input, int wait_ms) {
-    if (ReadableNow(static_cast<int>(input))) {
+    if (Readable(input, 0)) {
         return true;
     }
     if (wait_ms == 0) {
         return false;
     }
     posix::FlushOutput();
-    pollfd readable{static_cast<int>(input), POLLIN, 0};
-    return posix::RetryOnInterrupt([&] { return ::poll(&readable, 1, wait_ms); }) > 0;
+    return Readable(input, wait_ms);
 }
 
 }  // namespace delivery

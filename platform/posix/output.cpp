@@ -157,7 +157,6 @@ HANDLE GetStdHandle(DWORD which) {
 
 BOOL WriteConsoleA(HANDLE handle, const void* bytes, DWORD count, DWORD* written, void*) {
     const int fd = static_cast<int>(handle);
-    posix::UseOutput(fd);
     if (posix::IsTerminal(handle)) {
         posix::EmitForTerminal(fd, static_cast<const unsigned char*>(bytes), count);
     } else {

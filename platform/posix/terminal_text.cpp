@@ -182,16 +182,22 @@ void Settle() {
     }
 }
 
-// Every output operation on a terminal starts here. After a stop the shell
-// may have changed the colours and moved the cursor: the colour in force goes
-// out again, whole, before anything else.
+// After a stop the shell may have moved the cursor and changed the colours.
+// True when the process was continued since the last output operation.
+bool ForgetAfterStop() {
+    if (!TakeContinued()) {
+        return false;
+    }
+    terminal.cursor_known = false;
+    return true;
+}
+
+// Every output operation on a terminal but a colour change starts here: after
+// a stop the colour in force goes out again, whole, before anything else.
 void BeginTerminalOutput(int fd) {
     UseOutput(fd);
-    if (TakeContinued()) {
-        terminal.cursor_known = false;
-        if (terminal.colour_sent && !TerminalIsDumb()) {
-            EmitSequence(fd, WholeColour(terminal.colour));
-        }
+    if (ForgetAfterStop() && terminal.colour_sent && !TerminalIsDumb()) {
+        EmitSequence(fd, WholeColour(terminal.colour));
     }
 }
 
@@ -314,11 +320,8 @@ BOOL SetConsoleTextAttribute(HANDLE handle, WORD attribute) {
     }
     const int fd = static_cast<int>(handle);
     // A colour that goes out whole needs nothing more after a stop.
-    const bool continued = posix::TakeContinued();
+    const bool continued = posix::ForgetAfterStop();
     posix::UseOutput(fd);
-    if (continued) {
-        posix::terminal.cursor_known = false;
-    }
     const posix::Sequence whole = posix::WholeColour(attribute);
     if (!posix::terminal.colour_sent || continued) {
         posix::EmitSequence(fd, whole);

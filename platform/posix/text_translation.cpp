@@ -130,6 +130,18 @@ constexpr SpecialBytes special_bytes = [] {
     return table;
 }();
 
+// A C2 with the byte after it: C2 80 to C2 9F, a C1 control, becomes the
+// replacement character; before any other byte the C2 goes out alone. Gives
+// how many bytes after the C2 it took.
+std::size_t EmitLeadBefore(int fd, unsigned char next) {
+    if (next >= 0x80 && next <= 0x9F) {
+        EmitText(fd, "\uFFFD");
+        return 1;
+    }
+    Emit(fd, "\xC2", 1);
+    return 0;
+}
+
 // One special byte on a UTF-8 terminal, and the byte after a C2 when this text
 // has it; gives how many bytes it took.
 std::size_t EmitSpecialForUtf8Terminal(int fd, const unsigned char* bytes, std::size_t count) {
@@ -139,12 +151,7 @@ std::size_t EmitSpecialForUtf8Terminal(int fd, const unsigned char* bytes, std::
             lead_c2_held = true;
             return 1;
         }
-        if (bytes[1] >= 0x80 && bytes[1] <= 0x9F) {
-            EmitText(fd, "\uFFFD");
-            return 2;
-        }
-        Emit(fd, "\xC2", 1);
-        return 1;
+        return 1 + EmitLeadBefore(fd, bytes[1]);
     }
     EmitText(fd, byte == 0x7F ? delete_glyph : control_glyphs[byte]);
     return 1;
@@ -160,12 +167,7 @@ void Translate(int fd, const unsigned char* bytes, std::size_t count, bool eight
     std::size_t at = 0;
     if (lead_c2_held && count > 0) {
         lead_c2_held = false;
-        if (bytes[0] >= 0x80 && bytes[0] <= 0x9F) {
-            EmitText(fd, "\uFFFD");
-            at = 1;
-        } else {
-            Emit(fd, "\xC2", 1);
-        }
+        at = EmitLeadBefore(fd, bytes[0]);
     }
     while (at < count) {
         const std::size_t run = at;

@@ -1,10 +1,18 @@
-# Wine's loader for 64-bit Windows programs, and the command that runs one for
-# a test. Debian keeps wine64 in Wine's own folder, off PATH; the `wine` on
-# PATH is a wrapper that costs a shell and a search on every run. The crash
-# debugger stays off, since it can end a crashed program with status 0, so a
-# crashing test could pass; Wine's own diagnostics stay off standard error.
-find_program(CONSOLE_WINE NAMES wine64 wine HINTS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-if(CONSOLE_WINE)
+# Wine's loader for the Windows programs of one width, and the command that
+# runs one for a test: wine64 for 64-bit programs, and for 32-bit ones
+# (wine_bits 32) Wine's 32-bit loader, wine, of Debian's wine32:i386. Debian
+# keeps both in Wine's own folder, off PATH; the `wine` on PATH is a wrapper
+# that costs a shell and a search on every run. The crash debugger stays off,
+# since it can end a crashed program with status 0, so a crashing test could
+# pass; Wine's own diagnostics stay off standard error.
+if(wine_bits EQUAL 32)
+  find_program(CONSOLE_WINE32 NAMES wine HINTS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+  set(wine_loader ${CONSOLE_WINE32})
+else()
+  find_program(CONSOLE_WINE NAMES wine64 wine HINTS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+  set(wine_loader ${CONSOLE_WINE})
+endif()
+if(wine_loader)
   set(CONSOLE_WINE_COMMAND env WINEDEBUG=-all
-    WINEDLLOVERRIDES=winedbg.exe,winemenubuilder.exe,mscoree,mshtml=d ${CONSOLE_WINE})
+    WINEDLLOVERRIDES=winedbg.exe,winemenubuilder.exe,mscoree,mshtml=d ${wine_loader})
 endif()

@@ -28,18 +28,23 @@ auto RetryOnInterrupt(Call call) {
 }
 
 // output.cpp: whether a handle is a terminal, and the gathered output.
+// ReleaseHeldText releases what the translation holds for the descriptor in
+// use; true when it held anything.
 bool IsTerminal(HANDLE handle);
 void UseOutput(int fd);
 void Emit(int fd, const char* bytes, std::size_t count);
 void FlushOutput();
+bool ReleaseHeldText();
 void FinishOutput();
 
-// text_translation.cpp: bytes as a terminal must get them, and the UTF-8 lead
-// byte that such a translation may hold back. What kind of terminal the
-// environment names (TERM, the locale's character set) is read on first use;
-// ReadTerminalEnvironment reads it again.
+// text_translation.cpp: bytes as a terminal must get them, and the start of a
+// UTF-8 sequence that such a translation may hold back for the next text.
+// ReleaseHeldLead sends what it holds to fd, before anything that is not text
+// (as glyphs, or on a dumb terminal as it is); true when it held anything.
+// What kind of terminal the environment names (TERM, the locale's character
+// set) is read on first use; ReadTerminalEnvironment reads it again.
 void EmitTranslated(int fd, const unsigned char* bytes, std::size_t count);
-void ReleaseHeldLead(int fd);
+bool ReleaseHeldLead(int fd);
 void ReadTerminalEnvironment();
 bool TerminalIsDumb();
 

@@ -135,6 +135,8 @@ void FlushOutput() {
     }
 }
 
+bool ReleaseHeldText() { return ReleaseHeldLead(output.fd); }
+
 // At the exit nothing more can follow a held byte, and the cursor goes where
 // the last operation left it.
 void FinishOutput() {

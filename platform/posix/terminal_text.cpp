@@ -285,10 +285,14 @@ void EmitForTerminal(int fd, const unsigned char* bytes, std::size_t count) {
 }
 
 // Before a read (whose echo moves the cursor), a pause and the exit; from then
-// on the program's own output may move it too.
+// on the program's own output may move it too. None of them is text, so what a
+// text left held goes out as its glyphs first; a dumb terminal's held C2 waits
+// on for the byte after it, since alone it shows nothing.
 void SettleCursor() {
-    if (terminal.settle_pending) {
-        Settle();
+    const bool released = !TerminalIsDumb() && ReleaseHeldText();
+    const bool settling = terminal.settle_pending;
+    Settle();
+    if (released || settling) {
         FlushOutput();
     }
     terminal.cursor_known = false;

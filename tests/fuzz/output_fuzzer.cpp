@@ -5,7 +5,9 @@
 // string or C1 control other than the cursor and colour sequences that the
 // layer sent for those calls; on a cursor sequence that does not go where the
 // call said, a colour sequence that leaves another pen than the attribute's,
-// and more than one write for one call.
+// and more than one write for one call; and, on the UTF-8 terminal that takes
+// escape sequences, on any byte that is not well-formed UTF-8, or a sequence
+// that one call begins and another ends.
 //
 // Standard output is a pseudo-terminal, so the layer takes it for one; what it
 // writes there is taken at write(2) itself (the link wraps write), call by
@@ -146,8 +148,11 @@ bool IsAllowedControl(std::uint32_t code) {
     return code == '\r' || code == '\n' || code == '\b' || code == '\t' || code == '\a';
 }
 
-// Decodes one character as a strict UTF-8 decoder does: a malformed or
-// overlong sequence is one replacement character per byte it spoils.
+// What a strict UTF-8 decoder makes of a malformed or overlong sequence: one
+// replacement character per byte it spoils, told apart here from a U+FFFD sent.
+constexpr std::uint32_t kMalformed = 0xFFFFFFFF;
+
+// Decodes one character as a strict UTF-8 decoder does.
 std::uint32_t DecodeUtf8(std::string_view stream, std::size_t& at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(stream[i]); };
     const unsigned char lead = byte(at);
@@ -165,18 +170,18 @@ std::uint32_t DecodeUtf8(std::string_view stream, std::size_t& at) {
         length = 4, code = lead & 0x07, smallest = 0x10000;
     } else {
         ++at;
-        return 0xFFFD;
+        return kMalformed;
     }
     for (int i = 1; i < length; ++i) {
         if (at + i >= stream.size() || (byte(at + i) & 0xC0) != 0x80) {
             ++at;
-            return 0xFFFD;
+            return kMalformed;
         }
         code = (code << 6) | (byte(at + i) & 0x3F);
     }
     if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
         ++at;
-        return 0xFFFD;
+        return kMalformed;
     }
     at += static_cast<std::size_t>(length);
     return code;
@@ -226,6 +231,20 @@ std::vector<Sequence> ParseStream(std::string_view stream, bool eight_bit) {
         }
     }
     return sequences;
+}
+
+// On a UTF-8 terminal that takes escape sequences, text is in the console's
+// code page and every byte of it that is not UTF-8 goes out as its glyph: the
+// bytes of each call, and of the exit, are well-formed UTF-8 on their own, with
+// no sequence left open for what follows to finish or spoil.
+void CheckWellFormed(std::string_view bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const std::size_t start = at;
+        if (DecodeUtf8(bytes, at) == kMalformed) {
+            Fail("a byte that is not well-formed UTF-8 reaches the terminal", bytes.substr(start, 8));
+        }
+    }
 }
 
 int ParameterOr1(const std::vector<int>& parameters, std::size_t index) {
@@ -324,6 +343,7 @@ void CheckCall(const Call& call, const std::vector<Sequence>& sequences, std::st
     for (const Sequence& sequence : sequences) {
         if (sequence.at >= call.from && sequence.at < call.to) own.push_back(&sequence);
     }
+    if (!dumb && !eight_bit) CheckWellFormed(bytes);
     switch (call.kind) {
     case Kind::kText:
     case Kind::kChar:
@@ -412,11 +432,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         calls.push_back(call);
     }
-    // The end of the run: a lead byte held back goes out, as at the exit.
+    // The end of the run: what a text left held goes out, as at the exit.
+    const std::size_t exit_from = capture.bytes.size();
     platform::posix::FinishOutput();
 
     const std::string_view stream = capture.bytes;
     const std::vector<Sequence> sequences = ParseStream(stream, eight_bit);
     for (const Call& call : calls) CheckCall(call, sequences, stream, dumb, eight_bit);
+    if (!dumb && !eight_bit) CheckWellFormed(stream.substr(exit_from));
     return 0;
 }

@@ -244,14 +244,13 @@ TEST(PosixOutput, ControlBytesOtherThanTheConsolesOwnShowAsGlyphs) {
         {"\x7f", "\u2302"},
         {"\r\n\b\t\a", "\r\n\b\t\a"},
         {"plain text", "plain text"},
-        {"\xe9\xff\x80", "\xe9\xff\x80"},
         {"\xc3\xa9", "\xc3\xa9"},     // UTF-8 text passes
         {"\xc2\x9b" "31m", "\uFFFD" "31m"},  // but not an 8-bit CSI in UTF-8 form
         {"\xc2\x80", "\uFFFD"},      // nor either end of the 8-bit controls
         {"\xc2\x9f", "\uFFFD"},
         {"\xc2\xa0", "\xc2\xa0"},     // the first character past them passes
-        {"\xc2\xc2\x9b", "\xc2\uFFFD"},
-        {"\xc2", "\xc2"},             // a held lead byte still goes out at the exit
+        {"\xc2\xc2\x9b", "\u252C\u252C\u00A2"},  // not UTF-8: glyphs, a CSI none
+        {"\xc2", "\u252C"},           // a held lead byte goes out at the exit as its glyph
     };
     for (const Case& c : cases) {
         const ChildRun run = OnTerminal([&] { Write(c.written); });
@@ -259,22 +258,134 @@ TEST(PosixOutput, ControlBytesOtherThanTheConsolesOwnShowAsGlyphs) {
     }
 }
 
-TEST(PosixOutput, AHeldLeadByteGoesOutBeforeAnEscapeSequence) {
+TEST(PosixOutput, AHeldLeadByteGoesOutAsItsGlyphBeforeAnEscapeSequence) {
     const ChildRun run = OnTerminal([] {
         Write("\xc2");
         Move(0, 0);
         Write("\x9b");
     });
-    EXPECT_EQ(run.output, "\xc2\x1b[H\x9b");
+    EXPECT_EQ(run.output, "\u252C\x1b[H\u00A2");
 }
 
-TEST(PosixOutput, APauseDoesNotLetAHeldLeadByteJoinTheNextWrite) {
+TEST(PosixOutput, APauseShowsAHeldLeadByteAsItsGlyphInAWriteOfItsOwn) {
     const ChildRun run = OnTerminal([] {
         Write("\xc2");
+        const long before = WriteCalls();
         platform::Sleep(1);
+        if (WriteCalls() >= 0 && WriteCalls() - before != 1) std::_Exit(3);
         Write("\x9b" "31m");
     });
-    EXPECT_EQ(run.output, "\uFFFD" "31m");
+    EXPECT_TRUE(ExitedWithZero(run.exit_status)) << "one write at the pause";
+    EXPECT_EQ(run.output, "\u252C\u00A2" "31m");
+}
+
+// A text that is UTF-8 passes; in any other, each byte from 0x80 shows as its
+// code page 437 glyph in UTF-8, also where two of them happen to pair into a
+// UTF-8 character (DB B0, CD BB).
+TEST(PosixOutput, TextThatIsNotUtf8ShowsItsCodePage437Glyphs) {
+    struct Case {
+        std::string written;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"\xdb\xdb\xb0\xb1\xb2 \xc9\xcd\xbb", "\u2588\u2588\u2591\u2592\u2593 \u2554\u2550\u2557"},
+        {"\xe9\xff\x80", "\u0398\u00A0\u00C7"},
+        {"caf\xc3\xa9 25\xf8", "caf\u251C\u2310 25\u00B0"},  // one text, one code
+        {"\x01\xdb", "\u263A\u2588"},
+        {"\x01\xc3\xa9", "\u263A\xc3\xa9"},
+        {"\xe2\x82\xac", "\xe2\x82\xac"},
+        {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+        {"\xed\x9f\xbf \xf4\x8f\xbf\xbf", "\xed\x9f\xbf \xf4\x8f\xbf\xbf"},  // the last before a surrogate, the last of all
+        {"\xed\xa0\x80", "\u03C6\u00E1\u00C7"},
+        {"\xf4\x90\x80\x80", "\u2320\u00C9\u00C7\u00C7"},
+        {"\xe0\x9f\xbf", "\u03B1\u0192\u2510"},
+        {"\xc1\xbf", "\u2534\u2510"},
+    };
+    for (const Case& c : cases) {
+        const ChildRun run = OnTerminal([&] { Write(c.written); });
+        EXPECT_EQ(run.output, c.shown) << "written: " << ::testing::PrintToString(c.written);
+    }
+}
+
+// Each body's texts, and what the terminal gets for them.
+struct Script {
+    const char* what;
+    std::function<void()> body;
+    std::string shown;
+};
+
+void ExpectShown(const std::vector<Script>& scripts, const Environment& environment = {}) {
+    for (const Script& script : scripts) {
+        const ChildRun run = OnTerminal(script.body, environment);
+        EXPECT_TRUE(ExitedWithZero(run.exit_status)) << script.what;
+        EXPECT_EQ(run.output, script.shown) << script.what;
+    }
+}
+
+TEST(PosixOutput, ASequenceCutByTheEndOfATextWaitsForTheNextText) {
+    ExpectShown({
+        {"two texts", [] { Write("caf\xc3"); Write("\xa9"); }, "caf\xc3\xa9"},
+        {"four texts", [] { Write("\xf0"); Write("\x9f"); Write("\x98"); Write("\x80"); }, "\xf0\x9f\x98\x80"},
+        {"an empty text between", [] { Write("\xe2\x82"); Write(""); Write("\xac"); }, "\xe2\x82\xac"},
+        {"the next text is not UTF-8", [] { Write("\xe2\x82"); Write("\xac\xdb\xdb"); },
+         "\u0393\u00E9\u00BC\u2588\u2588"},
+        {"the next byte breaks it", [] { Write("\xe2\x82"); Write("A"); }, "\u0393\u00E9" "A"},
+        {"an 8-bit control", [] { Write("\xc2"); Write("\x9b" "31m"); }, "\uFFFD" "31m"},
+    });
+}
+
+// The text after starts anew: A9 alone is U+2310, after the held C3 it would be U+00E9.
+TEST(PosixOutput, WhatATextLeftHeldShowsAsGlyphsBeforeWhatIsNotText) {
+    ExpectShown({
+        {"a cursor move", [] { Write("\xe2\x82"); Move(0, 0); }, "\u0393\u00E9\x1b[H"},
+        {"a colour change", [] { Write("\xf0\x9f\x98"); Attribute(0x1E); },
+         "\u2261\u0192\u00FF\x1b[0;93;44m"},
+        {"a pause", [] { Write("\xc3"); platform::Sleep(0); Write("\xa9"); }, "\u251C\u2310"},
+        {"a read",
+         [] {
+             Write("\xc3");
+             ::dup2(::open("/dev/null", O_RDONLY), STDIN_FILENO);
+             char line[8];
+             platform::ReadConsoleA(platform::GetStdHandle(platform::STD_INPUT_HANDLE), line,
+                                    sizeof line, nullptr, nullptr);
+             Write("\xa9");
+         },
+         "\u251C\u2310"},
+        {"the exit", [] { Write("caf\xc3"); }, "caf\u251C"},
+        {"another descriptor",
+         [] {
+             Write("\xc3");
+             platform::WriteConsoleA(STDERR_FILENO, "x", 1, nullptr, nullptr);
+             Write("\xa9");
+         },
+         "\u251Cx\u2310"},
+    });
+}
+
+// A dumb terminal keeps the control glyphs and the replacement character alone:
+// a held C2 waits across a pause and goes out as it is at the exit.
+TEST(PosixOutput, ADumbTerminalShowsNoCodePageGlyphs) {
+    ExpectShown(
+        {
+            {"bytes that are not UTF-8", [] { Write("\xe9\xff\x80\xdb\xdb\x01"); }, "\xe9\xff\x80\xdb\xdb\u263A"},
+            {"an 8-bit control", [] { Write("\xc2\x9b"); }, "\uFFFD"},
+            {"a pause", [] { Write("\xc2"); platform::Sleep(0); Write("\x9b"); }, "\uFFFD"},
+            {"the exit", [] { Write("\xe2\x82\xc2"); }, "\xe2\x82\xc2"},
+        },
+        {{"TERM", "dumb"}});
+}
+
+// More than the 16 KiB buffer holds once translated: every glyph arrives whole.
+TEST(PosixOutput, ALongTextArrivesWholeOnATerminal) {
+    const ChildRun glyphs = OnTerminal([] { Write(std::string(20000, '\xdb')); });
+    std::string blocks;
+    for (int i = 0; i < 20000; ++i) blocks += "\u2588";
+    EXPECT_TRUE(glyphs.output == blocks) << glyphs.output.size() << " bytes";
+
+    std::string accents;
+    for (int i = 0; i < 20000; ++i) accents += "\xc3\xa9";
+    const ChildRun utf8 = OnTerminal([&] { Write(accents); });
+    EXPECT_TRUE(utf8.output == accents) << utf8.output.size() << " bytes";
 }
 
 constexpr Variable eight_bit_locale{"LANG", "de_DE.ISO-8859-1"};
@@ -312,7 +423,7 @@ TEST(PosixOutput, AnEightBitTerminalGetsNoControlFromText) {
 
 // The character set is the part after the dot of the first of LC_ALL,
 // LC_CTYPE and LANG that is set and not empty; a lone 0x9B shows which one
-// was taken (an 8-bit terminal gets '?', a UTF-8 one the byte).
+// was taken (an 8-bit terminal gets '?', a UTF-8 one its glyph, U+00A2).
 TEST(PosixOutput, TheLocaleVariablesNameTheCharacterSet) {
     struct Case {
         Environment environment;
@@ -341,7 +452,7 @@ TEST(PosixOutput, TheLocaleVariablesNameTheCharacterSet) {
                          (variable.value != nullptr ? variable.value : "(unset)") + " ";
         }
         const ChildRun run = OnTerminal([] { Write("\x9b"); }, c.environment);
-        EXPECT_EQ(run.output, c.eight_bit ? "?" : "\x9b") << described;
+        EXPECT_EQ(run.output, c.eight_bit ? "?" : "\u00A2") << described;
     }
 }
 
@@ -367,12 +478,16 @@ struct Operation {
 TEST(PosixOutput, OnATerminalEachOperationIsOutInOneWrite) {
     if (WriteCalls() < 0) GTEST_SKIP() << "no count of write calls in /proc/self/io";
     const std::string long_text(4095, '\x01');  // 12285 bytes as glyphs
+    const std::string box_line(4095, '\xdb');   // and with 8 before it
     const std::vector<Operation> operations = {
         {"a text", [] { Write("working..."); }, 1},
         {"one character", [] { Write("x"); }, 1},
         {"a cursor move", [] { Move(10, 5); }, 1},
         {"a colour change", [] { Attribute(0x1E); }, 1},
         {"a line of glyphs", [&] { Write(long_text); }, 1},
+        {"a line of box glyphs", [&] { Write(box_line); }, 1},
+        {"a cut sequence", [] { Write("\xf4\x8f\xbf"); }, 0},
+        {"its glyphs and a line of them", [&] { Write(box_line); }, 1},
         {"an empty text", [] { Write(""); }, 0},
         {"a held lead byte", [] { Write("\xc2"); }, 0},
         {"the byte after it", [] { Write("\xa0"); }, 1},

@@ -295,7 +295,8 @@ TEST(PosixOutput, TextThatIsNotUtf8ShowsItsCodePage437Glyphs) {
         {"\x01\xc3\xa9", "\u263A\xc3\xa9"},
         {"\xe2\x82\xac", "\xe2\x82\xac"},
         {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
-        {"\xed\x9f\xbf \xf4\x8f\xbf\xbf", "\xed\x9f\xbf \xf4\x8f\xbf\xbf"},  // the last before a surrogate, the last of all
+        // The last character before the surrogates, and the last of all.
+        {"\xed\x9f\xbf \xf4\x8f\xbf\xbf", "\xed\x9f\xbf \xf4\x8f\xbf\xbf"},
         {"\xed\xa0\x80", "\u03C6\u00E1\u00C7"},
         {"\xf4\x90\x80\x80", "\u2320\u00C9\u00C7\u00C7"},
         {"\xe0\x9f\xbf", "\u03B1\u0192\u2510"},
@@ -367,7 +368,8 @@ TEST(PosixOutput, WhatATextLeftHeldShowsAsGlyphsBeforeWhatIsNotText) {
 TEST(PosixOutput, ADumbTerminalShowsNoCodePageGlyphs) {
     ExpectShown(
         {
-            {"bytes that are not UTF-8", [] { Write("\xe9\xff\x80\xdb\xdb\x01"); }, "\xe9\xff\x80\xdb\xdb\u263A"},
+            {"bytes that are not UTF-8", [] { Write("\xe9\xff\x80\xdb\xdb\x01"); },
+             "\xe9\xff\x80\xdb\xdb\u263A"},
             {"an 8-bit control", [] { Write("\xc2\x9b"); }, "\uFFFD"},
             {"a pause", [] { Write("\xc2"); platform::Sleep(0); Write("\x9b"); }, "\uFFFD"},
             {"the exit", [] { Write("\xe2\x82\xc2"); }, "\xe2\x82\xc2"},

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "console/console.h"
+#include <console80/console.h>
 
 namespace {
 

@@ -6,13 +6,13 @@
 # since it can end a crashed program with status 0, so a crashing test could
 # pass; Wine's own diagnostics stay off standard error.
 if(wine_bits EQUAL 32)
-  find_program(CONSOLE_WINE32 NAMES wine HINTS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-  set(wine_loader ${CONSOLE_WINE32})
+  find_program(CONSOLE80_WINE32 NAMES wine HINTS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+  set(wine_loader ${CONSOLE80_WINE32})
 else()
-  find_program(CONSOLE_WINE NAMES wine64 wine HINTS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
-  set(wine_loader ${CONSOLE_WINE})
+  find_program(CONSOLE80_WINE NAMES wine64 wine HINTS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+  set(wine_loader ${CONSOLE80_WINE})
 endif()
 if(wine_loader)
-  set(CONSOLE_WINE_COMMAND env WINEDEBUG=-all
+  set(CONSOLE80_WINE_COMMAND env WINEDEBUG=-all
     WINEDLLOVERRIDES=winedbg.exe,winemenubuilder.exe,mscoree,mshtml=d ${wine_loader})
 endif()

@@ -1,26 +1,33 @@
-# What `cmake --install` puts in place, and the Debian package made of it.
+# What `cmake --install` puts in place, and the Debian packages made of it.
 #
-#   component development (the default, and the Debian package):
-#     <libdir>/libconsole80.a
-#     <includedir>/console80/console/console.h, .../platform/platform.h
+#   component development (the default, and libconsole80-dev):
+#     <libdir>/libconsole80.a, and in a shared build the link libconsole80.so
+#     <includedir>/console80/console.h
 #     <libdir>/cmake/console80/  the package for find_package(console80)
 #     <libdir>/pkgconfig/console80.pc
+#   component runtime (a shared build, and libconsole80-2):
+#     <libdir>/libconsole80.so.2 and libconsole80.so.2.0.0
+#   component documentation: <docdir>/LICENSE and CHANGELOG.md
 #   component programs:
 #     <libexecdir>/console80/    the fourteen programs, off PATH: their short
 #                                names would clash with other commands
+# Under the /usr prefix <libdir> is the multiarch folder (lib/x86_64-linux-gnu).
 include(CMakePackageConfigHelpers)
 
-set(console80_include_dir ${CMAKE_INSTALL_INCLUDEDIR}/console80)
 set(console80_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/console80)
 
-install(TARGETS console EXPORT console80-targets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
-install(FILES ${PROJECT_SOURCE_DIR}/console/console.h
-  DESTINATION ${console80_include_dir}/console COMPONENT development)
-install(FILES ${PROJECT_SOURCE_DIR}/platform/platform.h
-  DESTINATION ${console80_include_dir}/platform COMPONENT development)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
-  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT development)
+set(console80_installed_targets console80)
+if(BUILD_SHARED_LIBS)
+  list(APPEND console80_installed_targets console80_static)
+endif()
+install(TARGETS ${console80_installed_targets} EXPORT console80-targets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/console/include/console80/console.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/console80 COMPONENT development)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documentation)
 
 install(EXPORT console80-targets NAMESPACE console80::
   DESTINATION ${console80_package_dir} COMPONENT development)
@@ -34,48 +41,35 @@ install(FILES
   ${PROJECT_BINARY_DIR}/console80-config-version.cmake
   DESTINATION ${console80_package_dir} COMPONENT development)
 
-# The .pc file finds its prefix from where it lies, so an install moved
-# elsewhere (a staging folder, an unpacked package) still gives the right paths.
-function(console80_pkgconfig_dir variable directory)
-  if(IS_ABSOLUTE "${directory}")
-    set(${variable} "${directory}" PARENT_SCOPE)
-  else()
-    set(${variable} "\${prefix}/${directory}" PARENT_SCOPE)
-  endif()
-endfunction()
-if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
-  set(console80_pc_prefix "${CMAKE_INSTALL_PREFIX}")
-else()
-  file(RELATIVE_PATH console80_pc_up "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
-  string(REGEX REPLACE "/$" "" console80_pc_up "${console80_pc_up}")
-  set(console80_pc_prefix "\${pcfiledir}/${console80_pc_up}")
-endif()
-console80_pkgconfig_dir(console80_pc_libdir "${CMAKE_INSTALL_LIBDIR}")
-console80_pkgconfig_dir(console80_pc_includedir "${console80_include_dir}")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/console80.pc.in ${PROJECT_BINARY_DIR}/console80.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/console80.pc
+# The .pc file names the prefix it is installed under, which `cmake --install
+# --prefix` may change after configure: it is written at install time, with
+# plain paths, so pkg-config prints -I/usr/include (or nothing for a system
+# folder), never a path through pkgconfig/../... A staged tree (DESTDIR, an
+# unpacked package) is read with PKG_CONFIG_SYSROOT_DIR set to its root.
+# The version and description now; the paths, left as @...@, at install time.
+foreach(name prefix libdir includedir)
+  set(console80_pc_${name} "@console80_pc_${name}@")
+endforeach()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/console80.pc.in ${PROJECT_BINARY_DIR}/console80.pc.in @ONLY)
+install(CODE "
+  set(console80_pc_prefix \"\${CMAKE_INSTALL_PREFIX}\")
+  set(console80_pc_libdir \"${CMAKE_INSTALL_LIBDIR}\")
+  set(console80_pc_includedir \"${CMAKE_INSTALL_INCLUDEDIR}\")
+  foreach(name libdir includedir)
+    if(NOT IS_ABSOLUTE \"\${console80_pc_\${name}}\")
+      set(console80_pc_\${name} \"\\\${prefix}/\${console80_pc_\${name}}\")
+    endif()
+  endforeach()
+  configure_file(\"${PROJECT_BINARY_DIR}/console80.pc.in\"
+    \"${PROJECT_BINARY_DIR}/installed-pkgconfig/console80.pc\" @ONLY)
+" COMPONENT development)
+install(FILES ${PROJECT_BINARY_DIR}/installed-pkgconfig/console80.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 
-get_property(console80_programs GLOBAL PROPERTY CONSOLE_PROGRAM_TARGETS)
+get_property(console80_programs GLOBAL PROPERTY CONSOLE80_PROGRAM_TARGETS)
 if(console80_programs)
   install(TARGETS ${console80_programs}
     RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/console80 COMPONENT programs)
 endif()
 
-# cpack -G DEB in the build folder: the development component, as libconsole80-dev.
-set(CPACK_PACKAGE_NAME libconsole80-dev)
-set(CPACK_PACKAGE_VENDOR "the console80 authors")
-set(CPACK_PACKAGE_CONTACT "the console80 authors")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# Only the development component goes in, as one package.
-set(CPACK_COMPONENTS_ALL development)
-set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "The static library and headers of console80, with its CMake package\n(find_package(console80)) and its pkg-config file (console80.pc).")
-set(CPACK_GENERATOR DEB)
-include(CPack)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-packages.cmake)

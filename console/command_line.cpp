@@ -1,7 +1,10 @@
 // The command line, copied out of the platform's one text. Kept apart from the
 // other text utilities so that a program that never asks for it links none of
 // the platform's command-line code.
-#include "console/console.h"
+#include <cstdint>
+
+#include <console80/console.h>
+#include "platform/platform.h"
 
 void CopyCommandLine(char* target) {
     const char* command_line = platform::GetCommandLineA();

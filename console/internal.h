@@ -1,7 +1,14 @@
 // Helpers shared by the library's own source files; not part of its interface.
 #pragma once
 
-#include "console/console.h"
+#include <cstdint>
+#include <type_traits>
+
+#include <console80/console.h>
+#include "platform/platform.h"
+
+// The console state holds the handles as the platform operations take them.
+static_assert(std::is_same_v<ConsoleHandle, platform::HANDLE>);
 
 namespace console_internal {
 

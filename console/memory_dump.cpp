@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "console/console.h"
+#include <console80/console.h>
 
 namespace {
 
@@ -63,7 +63,7 @@ void ShowMemory(std::uint32_t address, std::uint32_t count, std::uint32_t unit_s
     PutText("\r\n");
 }
 
-void ShowMemory(const void* memory, std::uint32_t count, std::uint32_t unit_size) {
+void ShowMemoryAt(const void* memory, std::uint32_t count, std::uint32_t unit_size) {
     // Wider addresses keep their low 32 bits: the offset within a 4 GiB window
     // is what the eight-digit header can show.
     const auto address = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(memory));

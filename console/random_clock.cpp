@@ -1,6 +1,9 @@
 // The pseudo-random generator and the two readings of the wall clock. Nothing
 // here touches the console.
-#include "console/console.h"
+#include <cstdint>
+
+#include <console80/console.h>
+#include "platform/platform.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The register dump: three lines of the ten snapshot values and four flag
 // digits, 174 bytes whatever the values.
-#include "console/console.h"
+#include <cstdint>
+
+#include <console80/console.h>
 
 namespace {
 

@@ -1,5 +1,7 @@
 // Text utilities on NUL-terminated 8-bit texts; none checks a target's size.
-#include "console/console.h"
+#include <cstdint>
+
+#include <console80/console.h>
 
 std::uint32_t TextLength(const char* text) {
     std::uint32_t length = 0;

@@ -5,7 +5,7 @@
 // or in one line:  c++ main.cpp $(pkg-config --cflags --libs console80) -o menu
 #include <cstdint>
 
-#include "console/console.h"
+#include <console80/console.h>
 
 namespace {
 

@@ -7,6 +7,6 @@ set(mingw_triplet x86_64-w64-mingw32)
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
 
 include(${CMAKE_CURRENT_LIST_DIR}/../find-wine.cmake)
-if(CONSOLE_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CONSOLE_WINE_COMMAND})
+if(CONSOLE80_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CONSOLE80_WINE_COMMAND})
 endif()

@@ -1,6 +1,7 @@
 // The sum of seven 16-bit words in a loop counted down in ECX.
 #include <array>
 
+#include "platform/platform.h"
 #include "programs/demos/cpu_state.h"
 
 namespace {

@@ -1,4 +1,5 @@
 // An 8-bit addition that carries out of AL and a subtraction that borrows.
+#include "platform/platform.h"
 #include "programs/demos/cpu_state.h"
 
 int main() {

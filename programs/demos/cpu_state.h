@@ -9,7 +9,7 @@
 #include <span>
 #include <type_traits>
 
-#include "console/console.h"
+#include <console80/console.h>
 
 // ------------------------------------------------------------ Flags word
 

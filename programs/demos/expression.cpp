@@ -1,6 +1,7 @@
 // EAX = -val2 + (7 - val3 - val1) over three stored signed 32-bit integers.
 #include <array>
 
+#include "platform/platform.h"
 #include "programs/demos/cpu_state.h"
 
 namespace {

@@ -1,4 +1,5 @@
 // A 16-bit increment and decrement, which leave the carry as it was.
+#include "platform/platform.h"
 #include "programs/demos/cpu_state.h"
 
 int main() {

@@ -2,6 +2,7 @@
 // the bytes come as they lie in memory, straddling the words.
 #include <array>
 
+#include "platform/platform.h"
 #include "programs/demos/cpu_state.h"
 
 namespace {

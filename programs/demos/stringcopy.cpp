@@ -1,4 +1,5 @@
 // A text and its NUL copied byte by byte, then the copy shown without the NUL.
+#include "platform/platform.h"
 #include "programs/demos/cpu_state.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // Asks for two integers and prints their sum three times, each time on a
 // cleared screen and followed by a pause until Enter.
+#include "platform/platform.h"
 #include "programs/interactive/sum_conversation.h"
 
 namespace {

@@ -1,4 +1,5 @@
 // Asks for two integers at fixed places on a cleared screen and prints their sum.
+#include "platform/platform.h"
 #include "programs/interactive/sum_conversation.h"
 
 int main() {

@@ -1,6 +1,9 @@
 // Writes "A" 256 times, each in an attribute of its own: every pair of 16
 // foreground and 16 background colours once.
-#include "console/console.h"
+#include <cstdint>
+
+#include <console80/console.h>
+#include "platform/platform.h"
 
 namespace {
 

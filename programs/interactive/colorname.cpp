@@ -1,5 +1,8 @@
 // Prints one stored name four times, each in its own foreground colour.
-#include "console/console.h"
+#include <cstdint>
+
+#include <console80/console.h>
+#include "platform/platform.h"
 
 namespace {
 

@@ -1,6 +1,9 @@
 // Writes 50 pseudo-random signed integers on one line, waits for Enter and
 // clears the screen.
-#include "console/console.h"
+#include <cstdint>
+
+#include <console80/console.h>
+#include "platform/platform.h"
 
 namespace {
 

@@ -1,5 +1,8 @@
 // Writes 20 lines of ten pseudo-random capital letters and an empty line.
-#include "console/console.h"
+#include <cstdint>
+
+#include <console80/console.h>
+#include "platform/platform.h"
 
 namespace {
 

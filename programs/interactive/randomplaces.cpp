@@ -1,6 +1,9 @@
 // Writes the letter A at 100 pseudo-random places of the top-left 10 x 10
 // corner, each alone on a cleared screen for 300 ms.
-#include "console/console.h"
+#include <cstdint>
+
+#include <console80/console.h>
+#include "platform/platform.h"
 
 namespace {
 

@@ -1,5 +1,8 @@
 // Asks for ten integers, one below the other, then prints all ten in one run.
-#include "console/console.h"
+#include <cstdint>
+
+#include <console80/console.h>
+#include "platform/platform.h"
 
 namespace {
 

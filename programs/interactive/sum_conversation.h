@@ -2,7 +2,9 @@
 // read at fixed places, then their sum.
 #pragma once
 
-#include "console/console.h"
+#include <cstdint>
+
+#include <console80/console.h>
 
 namespace sum_conversation {
 

@@ -20,7 +20,8 @@
 #include <string_view>
 #include <utility>
 
-#include "console/console.h"
+#include <console80/console.h>
+#include "platform/platform.h"
 
 namespace {
 

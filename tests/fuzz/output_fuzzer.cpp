@@ -28,7 +28,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/console.h"
+#include <console80/console.h>
 #include "platform/posix/internal.h"
 
 extern "C" ssize_t __real_write(int fd, const void* bytes, std::size_t count);

@@ -2,9 +2,10 @@
 #include "tests/support/fake_platform.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 
-#include "console/console.h"
+#include <console80/console.h>
 
 namespace fake {
 namespace {

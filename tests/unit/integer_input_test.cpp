@@ -2,9 +2,10 @@
 // and the message a typed line gets, and where the message lands.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
-#include "console/console.h"
+#include <console80/console.h>
 #include "tests/support/fake_platform.h"
 
 namespace {

@@ -2,10 +2,11 @@
 // reaches the caller, what stays pending, and what the screen shows.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "console/console.h"
+#include <console80/console.h>
 #include "tests/support/fake_platform.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include <console80/console.h>
 #include "tests/support/fake_platform.h"
 
 namespace {

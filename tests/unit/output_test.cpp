@@ -1,7 +1,9 @@
 // Text output, cursor, attribute and pause: the exact platform calls.
 #include <gtest/gtest.h>
 
-#include "console/console.h"
+#include <cstdint>
+
+#include <console80/console.h>
 #include "tests/support/fake_platform.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
+#include <console80/console.h>
 #include "platform/platform.h"
 
 namespace piped_input {

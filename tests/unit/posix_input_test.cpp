@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <chrono>
 #include <cstring>
@@ -24,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/console.h"
+#include <console80/console.h>
 #include "platform/platform.h"
 #include "tests/unit/piped_input_cases.h"
 #include "tests/unit/write_calls.h"

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "console/console.h"
+#include <console80/console.h>
 #include "tests/support/fake_platform.h"
 
 namespace {

@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
-#include "console/console.h"
+#include <console80/console.h>
 #include "tests/support/fake_platform.h"
 
 namespace {

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <string>
 
-#include "console/console.h"
+#include <console80/console.h>
 #include "platform/platform.h"
 #include "tests/support/windows_child.h"
 

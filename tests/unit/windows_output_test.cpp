@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "console/console.h"
+#include <console80/console.h>
 #include "platform/platform.h"
 #include "tests/support/windows_child.h"
 

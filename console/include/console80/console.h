@@ -5,57 +5,98 @@
 // nothing is thrown, and a write the platform refuses is silently without
 // effect. Texts are NUL-terminated 8-bit strings written byte for byte; a line
 // break is CR LF. The console is initialised lazily by the first routine that
-// needs it.
-#pragma once
+// needs it. Held output (on a pipe or a file) is written out at exit: a program
+// ends by returning from main or calling exit().
+//
+// One header for C (C99 or later) and C++ (C++17 or later): the same
+// declarations, the same records and the same link names in both.
+#ifndef CONSOLE80_CONSOLE_H
+#define CONSOLE80_CONSOLE_H
 
-#include <cstdint>
+#include <stdint.h>
+#ifndef __cplusplus
+#include <stdbool.h>
+#endif
 
-#include "platform/platform.h"
+// What the library exports. A shared build exports these names alone; on
+// Windows a program that links the DLL defines CONSOLE80_SHARED (the CMake
+// package does so itself).
+#if defined(_WIN32)
+#if defined(CONSOLE80_BUILDING_SHARED)
+#define CONSOLE80_API __declspec(dllexport)
+#elif defined(CONSOLE80_SHARED)
+#define CONSOLE80_API __declspec(dllimport)
+#else
+#define CONSOLE80_API
+#endif
+#elif defined(__GNUC__)
+#define CONSOLE80_API __attribute__((visibility("default")))
+#else
+#define CONSOLE80_API
+#endif
+
+// The two helpers below are inline in both languages, constexpr in C++.
+#ifdef __cplusplus
+#define CONSOLE80_INLINE constexpr
+#else
+#define CONSOLE80_INLINE static inline
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
 
 // ---------------------------------------------------------------- Output
 
+// A standard handle, as the platform's console operations take it.
+#if defined(_WIN32)
+typedef void* ConsoleHandle;
+#else
+typedef intptr_t ConsoleHandle;
+#endif
+
 // The process's one console state; all zero at start.
-struct ConsoleState {
-    std::uint8_t initialised;      // 0 until InitConsole has run, then 1 for good
-    platform::HANDLE input_handle;   // written only by InitConsole
-    platform::HANDLE output_handle;  // written by InitConsole and SetTextAttribute
-};
-extern ConsoleState console_state;
+typedef struct ConsoleState {
+    uint8_t initialised;          // 0 until InitConsole has run, then 1 for good
+    ConsoleHandle input_handle;   // written only by InitConsole
+    ConsoleHandle output_handle;  // written by InitConsole and SetTextAttribute
+} ConsoleState;
+CONSOLE80_API extern ConsoleState console_state;
 
 // Fetches both standard handles and marks the state initialised; always runs.
-void InitConsole();
+CONSOLE80_API void InitConsole(void);
 // Writes the bytes before the first NUL in one write, also when there are none.
-void PutText(const char* text);
+CONSOLE80_API void PutText(const char* text);
 // Writes CR LF.
-void PutNewline();
+CONSOLE80_API void PutNewline(void);
 // Writes exactly one byte, whatever its value, NUL included.
-void PutChar(char character);
+CONSOLE80_API void PutChar(char character);
 // Writes 2000 blanks from the top left in the current attribute, then homes the
 // cursor. Assumes an 80x25 screen; a wider one gets its first 2000 cells blank.
-void ClearScreen();
+CONSOLE80_API void ClearScreen(void);
 // Moves the cursor; the position is not checked against the screen size.
-void MoveCursor(std::uint8_t row, std::uint8_t column);
+CONSOLE80_API void MoveCursor(uint8_t row, uint8_t column);
 // Sets the attribute of what is written next (foreground bits 0-3, background
 // bits 4-7: blue 1, green 2, red 4, intensity 8). Bits 16-31 are dropped. Fetches
 // the output handle itself and leaves `initialised` as it is.
-void SetTextAttribute(std::uint32_t attribute);
+CONSOLE80_API void SetTextAttribute(uint32_t attribute);
 // Sleeps; the console is not touched.
-void PauseMs(std::uint32_t milliseconds);
+CONSOLE80_API void PauseMs(uint32_t milliseconds);
 
 // --------------------------------------------------------------- Numbers
 
 // Decimal digits without sign or leading zeros; 0 gives "0".
-void PutUnsigned(std::uint32_t value);
+CONSOLE80_API void PutUnsigned(uint32_t value);
 // "+" for 0 and positive values, "-" for negative ones, then the digits.
-void PutSigned(std::int32_t value);
+CONSOLE80_API void PutSigned(int32_t value);
 // Exactly eight upper-case hexadecimal digits.
-void PutHex32(std::uint32_t value);
+CONSOLE80_API void PutHex32(uint32_t value);
 // Exactly two upper-case hexadecimal digits of the low 8 bits of value.
-void PutHex8(std::uint32_t value);
+CONSOLE80_API void PutHex8(uint32_t value);
 // Bits 31 to 0 in eight groups of four, each group followed by one blank.
-void PutBinary32(std::uint32_t value);
+CONSOLE80_API void PutBinary32(uint32_t value);
 // The character of a digit 0 to 15; the caller keeps digit in range.
-constexpr char HexDigitChar(std::uint32_t digit) { return "0123456789ABCDEF"[digit]; }
+CONSOLE80_INLINE char HexDigitChar(uint32_t digit) { return "0123456789ABCDEF"[digit]; }
 
 // ----------------------------------------------------------------- Input
 
@@ -66,80 +107,91 @@ constexpr char HexDigitChar(std::uint32_t digit) { return "0123456789ABCDEF"[dig
 // Above 128: writes an error line, reads nothing, returns 0 and leaves buffer
 // untouched. Fewer than two characters delivered (the lone LF left of a line
 // one too long, or the end of input): an empty text and 0.
-std::uint32_t ReadString(char* buffer, std::uint32_t max_chars);
+CONSOLE80_API uint32_t ReadString(char* buffer, uint32_t max_chars);
 // Reads one key without echo and without waiting for Enter (Enter gives 13,
 // Ctrl+C gives 3); the input mode is put back afterwards. Returns 0 at end of
 // input.
-std::uint8_t ReadKeystroke();
+CONSOLE80_API uint8_t ReadKeystroke(void);
 // Writes "Press [Enter] to continue..." and CR LF, then waits for an empty line;
 // lines with text and typed-ahead input are discarded. Returns at end of input.
-void WaitForEnter();
+CONSOLE80_API void WaitForEnter(void);
 
 // ---------------------------------------------------------- Integer input
 
-struct SignedInput {
-    std::int32_t value;  // 0 after an error
-    bool valid;          // false after an error message
-};
+typedef struct SignedInput {
+    int32_t value;  // 0 after an error
+    bool valid;     // false after an error message
+} SignedInput;
 
 // True for '0' to '9'.
-constexpr bool IsDecimalDigit(char character) {
-    return static_cast<unsigned char>(character) - 48u <= 9u;
+CONSOLE80_INLINE bool IsDecimalDigit(char character) {
+    return character >= '0' && character <= '9';
 }
 // Reads a line of at most 80 characters as a signed 32-bit decimal: blanks
 // (not tabs) skipped, then '-', or '+' with a digit after it, then the digits up
 // to the first other character. Writes " <invalid integer>" (a '+' without a
 // digit) or " <32-bit integer overflow>" and CR LF on an error and returns 0, not
 // valid. An empty or all-blank line, or one with no digits, is 0, valid.
-SignedInput ReadSigned();
+CONSOLE80_API SignedInput ReadSigned(void);
 // Reads a line of at most 128 characters as hexadecimal, every character a
 // digit: 'a' to 'f' as 'A' to 'F', anything else as 255. Never fails, writes
 // nothing. Only the last eight digits count.
-std::uint32_t ReadHex32();
+CONSOLE80_API uint32_t ReadHex32(void);
 
 // ------------------------------------------------------ Random and clock
 
 // Advances the generator (state 1 at start) and returns the new state rotated
 // right by 8 bits.
-std::uint32_t RandNext();
+CONSOLE80_API uint32_t RandNext(void);
 // RandNext() mod n; n = 0 gives 0. Always advances the state by one step.
-std::uint32_t RandBelow(std::uint32_t n);
+CONSOLE80_API uint32_t RandBelow(uint32_t n);
 // Sets the state to the current UTC millisecond (0 to 999).
-void RandSeedFromClock();
+CONSOLE80_API void RandSeedFromClock(void);
 // Milliseconds since local midnight.
-std::uint32_t MsSinceMidnight();
+CONSOLE80_API uint32_t MsSinceMidnight(void);
 // Stores the local date and time as 100 ns ticks since 1601-01-01.
-void LocalTimeTicks(std::uint64_t* target);
+CONSOLE80_API void LocalTimeTicks(uint64_t* target);
 
 // ----------------------------------------------------------------- Dumps
 
 // The ten values a register dump shows.
-struct RegisterSnapshot {
-    std::uint32_t EAX, EBX, ECX, EDX, ESI, EDI, EBP, ESP, EIP, EFL;
-};
+typedef struct RegisterSnapshot {
+    uint32_t EAX, EBX, ECX, EDX, ESI, EDI, EBP, ESP, EIP, EFL;
+} RegisterSnapshot;
 
 // Writes the 174-byte, three-line register dump framed by CR LF.
-void ShowRegisters(RegisterSnapshot snapshot);
+CONSOLE80_API void ShowRegisters(RegisterSnapshot snapshot);
 // Writes a header with address, a rule and count units read from bytes, which
 // stand for the memory at address: 32-bit values for unit_size 4, 16-bit for
 // 2, otherwise bytes 16 to a line. bytes must hold count units.
-void ShowMemory(std::uint32_t address, std::uint32_t count, std::uint32_t unit_size,
-                const void* bytes);
+CONSOLE80_API void ShowMemory(uint32_t address, uint32_t count, uint32_t unit_size,
+                              const void* bytes);
 // The same for the caller's own memory, headed by the low 32 bits of its address.
-void ShowMemory(const void* memory, std::uint32_t count, std::uint32_t unit_size);
+// C++ also calls it as ShowMemory(memory, count, unit_size).
+CONSOLE80_API void ShowMemoryAt(const void* memory, uint32_t count, uint32_t unit_size);
 
 // ------------------------------------------------------------------ Text
 
 // Bytes before the first NUL.
-std::uint32_t TextLength(const char* text);
+CONSOLE80_API uint32_t TextLength(const char* text);
 // Copies source and its NUL to target; target must have room.
-void TextCopy(const char* source, char* target);
+CONSOLE80_API void TextCopy(const char* source, char* target);
 // Negative, zero or positive as first orders before, with or after second,
 // comparing bytes as unsigned values.
-int TextCompare(const char* first, const char* second);
+CONSOLE80_API int TextCompare(const char* first, const char* second);
 // Removes every trailing ch, in place.
-void TextTrimTail(char* text, char ch);
+CONSOLE80_API void TextTrimTail(char* text, char ch);
 // Turns 'a' to 'z' into 'A' to 'Z', in place.
-void TextToUpper(char* text);
+CONSOLE80_API void TextToUpper(char* text);
 // Copies the process command line and its NUL to target; target must have room.
-void CopyCommandLine(char* target);
+CONSOLE80_API void CopyCommandLine(char* target);
+
+#ifdef __cplusplus
+}  // extern "C"
+
+inline void ShowMemory(const void* memory, uint32_t count, uint32_t unit_size) {
+    ShowMemoryAt(memory, count, unit_size);
+}
+#endif
+
+#endif  // CONSOLE80_CONSOLE_H

@@ -3,17 +3,10 @@
 // pipe, and the decoding of a key read. The raw reads are each platform's.
 
 #include "platform/delivery.h"
+#include "platform/line_editing.h"
 
 namespace platform::delivery {
 namespace {
-
-// A key after Esc that arrives within this time belongs to it: an arrow or
-// function key's sequence, or Alt with a key. Terminals send a sequence in one
-// write, so its bytes arrive well within it, while a person does not type a
-// second key that fast after Esc.
-constexpr int escape_wait_ms = 50;
-
-constexpr unsigned char escape_key = 0x1B;
 
 struct PendingRest {
     char bytes[line_limit + 1 + 2];  // a whole terminal read, then CR LF
@@ -78,31 +71,18 @@ std::size_t FindLineFeed(const char* bytes, std::size_t count) {
     return i;
 }
 
-// The rest of ESC [ : parameter and intermediate bytes (0x20 to 0x3F) up to the
-// final byte. A sequence broken off by a pause ends there.
-void SkipControlSequence(HANDLE input, int (*next_byte)(HANDLE, int)) {
-    int byte = 0;
-    do {
-        byte = next_byte(input, escape_wait_ms);
-    } while (byte >= 0x20 && byte <= 0x3F);
-}
-
+// Keys that yield no character (arrows, function keys) are skipped, as the
+// console skips them; Esc alone is 27, and Alt with a key gives the key.
 int ReadKey(HANDLE input, int (*next_byte)(HANDLE, int)) {
+    editing::ByteSource source{input, next_byte};
     for (;;) {
-        const int byte = next_byte(input, -1);
-        if (byte != escape_key) {
-            return byte;
-        }
-        const int next = next_byte(input, escape_wait_ms);
-        if (next < 0) {
-            return escape_key;
-        }
-        if (next == '[') {
-            SkipControlSequence(input, next_byte);
-        } else if (next == 'O') {
-            next_byte(input, escape_wait_ms);  // SS3: one final byte (F1 to F4, keypad)
-        } else {
-            return next;  // Alt with a key: the key's own character
+        const editing::RawKey key = editing::ReadRawKey(source);
+        switch (key.kind) {
+            case editing::KeyKind::kEnded: return -1;
+            case editing::KeyKind::kEscape: return 0x1B;
+            case editing::KeyKind::kByte:
+            case editing::KeyKind::kAlt: return key.byte;
+            case editing::KeyKind::kSequence: break;
         }
     }
 }

@@ -3,12 +3,14 @@
 // the signals around it, live in terminal_mode.cpp; the pending rest and the
 // script of a file or pipe are every platform's, in platform/delivery.cpp.
 //
-// Line mode (the console mode at start) leaves echo and editing to the
-// terminal's own canonical mode. A line taken in is presented as its characters
-// followed by CR LF; a read delivers at most what it asks for and the rest stays
-// pending, to be served at once, without a new echo, to the next read of either
-// kind. Mode 0 reads one key with the terminal's line editing, echo and signal
-// keys off.
+// Line mode (the console mode at start) edits the line in the layer where the
+// console would (line_editor.cpp), and elsewhere leaves echo and editing to
+// the terminal's own canonical mode (TERM=dumb, output to another place). A
+// line taken in is presented as its characters followed by CR LF; a read
+// delivers at most what it asks for and the rest stays pending, to be served
+// at once, without a new echo, to the next read of either kind. Mode 0 reads
+// one key with the terminal's line editing, echo and signal keys off; keys
+// that an edited line read ahead come first.
 //
 // Standard input that is not a terminal follows the same delivery rules; its
 // lines are echoed to standard output as the terminal would echo them, and a
@@ -26,10 +28,17 @@ namespace delivery {
 
 namespace {
 
-// Waits up to wait_ms (for ever when negative) for input.
+// Waits up to wait_ms (for ever when negative) for input; a signal neither
+// lengthens nor shortens the wait.
 bool Readable(HANDLE input, int wait_ms) {
     pollfd readable{static_cast<int>(input), POLLIN, 0};
-    return posix::RetryOnInterrupt([&] { return ::poll(&readable, 1, wait_ms); }) > 0;
+    const posix::Deadline deadline = posix::DeadlineIn(wait_ms);
+    for (;;) {
+        const int result = ::poll(&readable, 1, posix::MillisecondsLeft(deadline));
+        if (result >= 0 || errno != EINTR) {
+            return result > 0;
+        }
+    }
 }
 
 }  // namespace
@@ -78,6 +87,9 @@ DWORD console_mode = line_mode;
 // after Ctrl+D. Either way the cursor must end on the next row, as after the
 // terminal's echo of Enter, which a file on standard output never sees.
 bool TakeTerminalLine(int fd) {
+    if (EditsLines(fd)) {
+        return TakeEditedLine(fd);
+    }
     static char line[line_limit + 1];
     std::size_t length = delivery::ReadSome(fd, line, sizeof line);
     if (length == 0) {
@@ -95,6 +107,10 @@ bool TakeTerminalLine(int fd) {
 // The next byte of a key read, or -1 when none comes within wait_ms or the
 // input has ended.
 int NextTerminalByte(HANDLE input, int wait_ms) {
+    const int ahead = TakeKeyAhead();
+    if (ahead >= 0) {
+        return ahead;
+    }
     if (wait_ms >= 0 && !delivery::WaitReadable(input, wait_ms)) {
         return -1;
     }
@@ -142,6 +158,7 @@ BOOL SetConsoleMode(HANDLE input, DWORD mode) {
 
 BOOL FlushConsoleInputBuffer(HANDLE input) {
     delivery::DropPending();
+    posix::DropKeysAhead();
     if (IsTerminal(input)) {
         ::tcflush(static_cast<int>(input), TCIFLUSH);
     }

@@ -5,10 +5,12 @@
 // file of its concern.
 #pragma once
 
+#include <csignal>
 #include <cerrno>
 #include <cstddef>
 #include <ctime>
 
+#include "platform/line_editing.h"
 #include "platform/platform.h"
 
 namespace platform::posix {
@@ -47,17 +49,63 @@ void EmitTranslated(int fd, const unsigned char* bytes, std::size_t count);
 bool ReleaseHeldLead(int fd);
 void ReadTerminalEnvironment();
 bool TerminalIsDumb();
+bool TerminalIsEightBit();
 
-// terminal_text.cpp: text for a terminal, translated and written out at once.
+// terminal_text.cpp: text for a terminal, translated and written out at once;
+// the start of every output operation on a terminal, which sends the colour
+// again after a stop; how many there were; the terminal's width.
 void EmitForTerminal(int fd, const unsigned char* bytes, std::size_t count);
+void BeginTerminalOutput(int fd);
+unsigned long TerminalOutputCount();
+int TerminalColumns(int fd);
 // A clear of the whole screen erases without moving the cursor; the cursor is
 // put where the blanks would have left it before anything else needs it there.
 void SettleCursor();
 
+// cursor_column.cpp: where the layer's own output left the cursor on its row,
+// on rows as wide as the terminal last said.
+editing::RowPosition TrackedCursor();
+void TrackCursorAt(editing::RowPosition position);
+void TrackText(const unsigned char* bytes, std::size_t count);
+void TrackWidth(int width);
+
 // terminal_mode.cpp: the terminal's mode for a console input mode, and whether
 // the process was continued after a stop since the last time this was asked.
+// Line editing reads keys in the mode of processed input alone, and watches
+// the terminal's size meanwhile.
 void ApplyTerminalMode(int fd, DWORD mode);
+void EnterLineEditingMode(int fd);
 bool TakeContinued();
+// The signals borrowed while another mode than the one found is in force, and
+// what they did since the last look: the terminal changed its size, the
+// process went on after a signal's handler or the default action, the process
+// was continued.
+sigset_t BorrowedSignalSet();
+struct SignalsSeen {
+    bool resized = false;
+    bool resumed = false;
+    bool continued = false;
+};
+bool AnySignalSeen();
+SignalsSeen TakeSignalsSeen();
+
+// line_editor.cpp: lines edited in the layer, for a terminal whose own line
+// mode cannot edit as the console does; the keys read ahead of the edited
+// line, which the next read of either kind takes first.
+bool EditsLines(int fd);
+bool TakeEditedLine(int fd);
+int TakeKeyAhead();
+void DropKeysAhead();
+
+// clock.cpp: a moment on the monotonic clock, wait_ms from now (never when
+// negative), and the time left until it, so that no signal lengthens a wait.
+struct Deadline {
+    bool forever = true;
+    timespec at{};
+};
+Deadline DeadlineIn(int wait_ms);
+timespec TimeLeft(const Deadline& deadline);
+int MillisecondsLeft(const Deadline& deadline);
 
 // clock.cpp: the calendar record of a moment, `seconds` since 1970 and
 // `nanoseconds`, in UTC or in the local zone.

@@ -8,12 +8,15 @@
 // there is nobody left to tell.
 //
 // The signals are the program's. Only while another mode is in force (a key
-// read) are the dispositions of SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP and
-// SIGCONT borrowed, and exactly what the program had is put back with line
-// mode; what it ignores stays ignored. A borrowed signal first puts the found
-// mode back, then meets what the program had set: its handler, or the default
-// action (the end of the process, or a stop). If the process goes on, the key
-// mode is set again. The handlers call only async-signal-safe functions.
+// read, a line edited in the layer) are the dispositions of SIGTERM, SIGHUP,
+// SIGINT, SIGQUIT, SIGTSTP, SIGCONT and SIGWINCH borrowed, and exactly what
+// the program had is put back with line mode; what it ignores stays ignored
+// (SIGWINCH, which changes nothing when ignored, is watched then too). A
+// borrowed signal first puts the found mode back, then meets what the program
+// had set: its handler, or the default action (the end of the process, a
+// stop, or nothing). If the process goes on, the other mode is set again, and
+// what happened is noted for the line editor, which draws its entry again.
+// The handlers call only async-signal-safe functions.
 
 #include <csignal>
 #include <cstdlib>
@@ -32,9 +35,12 @@ int terminal_fd = -1;
 bool original_saved = false;
 volatile std::sig_atomic_t mode_altered = 0;
 volatile std::sig_atomic_t continued = 0;
+volatile std::sig_atomic_t seen_resize = 0;
+volatile std::sig_atomic_t seen_resume = 0;
+volatile std::sig_atomic_t seen_continue = 0;
 
 // The signals whose handlers read or set the terminal's mode.
-constexpr int mode_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT};
+constexpr int mode_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
 constexpr std::size_t mode_signal_count = sizeof mode_signals / sizeof mode_signals[0];
 
 struct BorrowedSignal {
@@ -97,7 +103,10 @@ void CatchBorrowed(int signal_number) {
             sigaddset(&ours.sa_mask, other);
         }
     }
-    ours.sa_flags = SA_SIGINFO | SA_RESTART;
+    // Without SA_RESTART: a line edited in the layer waits in a read of the
+    // terminal, which must end for the entry to be drawn again. The layer's own
+    // reads and writes retry.
+    ours.sa_flags = SA_SIGINFO;
     sigaction(signal_number, &ours, nullptr);
 }
 
@@ -153,20 +162,31 @@ void MeetProgramHandler(int signal_number, siginfo_t* info, void* context) {
     }
 }
 
+// SIGCONT and SIGWINCH do nothing by default, nor SIGWINCH when ignored.
+bool DoesNothing(int signal_number, const struct sigaction& program) {
+    const bool harmless = signal_number == SIGCONT || signal_number == SIGWINCH;
+    return harmless && (program.sa_handler == SIG_DFL || program.sa_handler == SIG_IGN);
+}
+
 void OnModeSignal(int signal_number, siginfo_t* info, void* context) {
     const int saved_errno = errno;
-    const bool is_default = borrowed[IndexOf(signal_number)].program.sa_handler == SIG_DFL;
+    const struct sigaction& program = borrowed[IndexOf(signal_number)].program;
     if (signal_number == SIGCONT) {
         continued = 1;
+        seen_continue = 1;
+    }
+    if (signal_number == SIGWINCH) {
+        seen_resize = 1;
     }
     bool goes_on = true;
-    if (signal_number != SIGCONT || !is_default) {
+    if (!DoesNothing(signal_number, program)) {
         RestoreTerminal();
-        if (is_default) {
+        if (program.sa_handler == SIG_DFL) {
             goes_on = MeetDefaultAction(signal_number);
         } else {
             MeetProgramHandler(signal_number, info, context);
         }
+        seen_resume = 1;
     }
     if (goes_on) {
         ReapplyAlteredMode();
@@ -174,14 +194,16 @@ void OnModeSignal(int signal_number, siginfo_t* info, void* context) {
     errno = saved_errno;
 }
 
-// Called with the mode signals blocked.
-void BorrowSignals() {
+// Called with the mode signals blocked. SIGWINCH only while a line is edited,
+// which draws its entry again at a new width.
+void BorrowSignals(bool watch_resize) {
     if (borrowing) {
         return;
     }
     for (std::size_t i = 0; i < mode_signal_count; ++i) {
         sigaction(mode_signals[i], nullptr, &borrowed[i].program);
-        borrowed[i].caught = borrowed[i].program.sa_handler != SIG_IGN;
+        borrowed[i].caught = mode_signals[i] == SIGWINCH ? watch_resize
+                                                        : borrowed[i].program.sa_handler != SIG_IGN;
         if (borrowed[i].caught) {
             CatchBorrowed(mode_signals[i]);
         }
@@ -236,13 +258,11 @@ termios TerminalModeFor(DWORD mode) {
     return wanted;
 }
 
-}  // namespace
-
 // TCSANOW: a change must never discard what the user typed ahead. The mode
 // and the flag that tells the handlers about it change together, with those
 // handlers held off: one that ran in between could put the key mode back
 // after the way back to line mode, or find it set without knowing.
-void ApplyTerminalMode(int fd, DWORD mode) {
+void SetMode(int fd, DWORD mode, bool watch_resize) {
     if (!SaveOriginalMode(fd)) {
         return;
     }
@@ -254,7 +274,7 @@ void ApplyTerminalMode(int fd, DWORD mode) {
         mode_altered = 0;
         GiveBackSignals();
     } else {
-        BorrowSignals();
+        BorrowSignals(watch_resize);
         altered_mode = TerminalModeFor(mode);
         RetryOnInterrupt([&] { return ::tcsetattr(fd, TCSANOW, &altered_mode); });
         mode_altered = 1;
@@ -262,12 +282,33 @@ void ApplyTerminalMode(int fd, DWORD mode) {
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
+}  // namespace
+
+void ApplyTerminalMode(int fd, DWORD mode) { SetMode(fd, mode, false); }
+
+void EnterLineEditingMode(int fd) { SetMode(fd, ENABLE_PROCESSED_INPUT, true); }
+
 bool TakeContinued() {
     if (continued == 0) {
         return false;
     }
     continued = 0;
     return true;
+}
+
+sigset_t BorrowedSignalSet() { return ModeSignals(); }
+
+bool AnySignalSeen() { return seen_resize != 0 || seen_resume != 0 || seen_continue != 0; }
+
+SignalsSeen TakeSignalsSeen() {
+    SignalsSeen seen;
+    seen.resized = seen_resize != 0;
+    seen.resumed = seen_resume != 0;
+    seen.continued = seen_continue != 0;
+    seen_resize = 0;
+    seen_resume = 0;
+    seen_continue = 0;
+    return seen;
 }
 
 }  // namespace platform::posix

@@ -173,6 +173,7 @@ void PlaceCursor(int fd, int row, int column) {
     terminal.cursor_known = true;
     terminal.row = row;
     terminal.column = column;
+    TrackCursorAt({column, false});
 }
 
 void Settle() {
@@ -189,17 +190,13 @@ bool ForgetAfterStop() {
         return false;
     }
     terminal.cursor_known = false;
+    TrackCursorAt({});
     return true;
 }
 
-// Every output operation on a terminal but a colour change starts here: after
-// a stop the colour in force goes out again, whole, before anything else.
-void BeginTerminalOutput(int fd) {
-    UseOutput(fd);
-    if (ForgetAfterStop() && terminal.colour_sent && !TerminalIsDumb()) {
-        EmitSequence(fd, WholeColour(terminal.colour));
-    }
-}
+// How many output operations have reached the terminal: the line editor
+// draws its entry anew when a signal's handler wrote during its read.
+unsigned long output_operations = 0;
 
 struct ScreenSize {
     int rows = 25;
@@ -212,6 +209,7 @@ ScreenSize SizeOf(int fd) {
     if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
         return {};
     }
+    TrackWidth(size.ws_col);
     return {size.ws_row, size.ws_col};
 }
 
@@ -245,8 +243,12 @@ bool EmitBlanksFromTheTop(int fd, const unsigned char* bytes, std::size_t count)
     }
     if (!EraseLooksLikeBlanks()) {
         // A screenful at most: the next blank would scroll.
-        Emit(fd, reinterpret_cast<const char*>(bytes), count < cells ? count : cells);
+        const std::size_t written = count < cells ? count : cells;
+        Emit(fd, reinterpret_cast<const char*>(bytes), written);
         terminal.cursor_known = false;
+        const bool row_filled = written % static_cast<std::size_t>(size.columns) == 0;
+        TrackCursorAt({row_filled ? size.columns - 1 : static_cast<int>(written % static_cast<std::size_t>(size.columns)),
+                       row_filled});
         return true;
     }
     Sequence erase;
@@ -267,16 +269,32 @@ bool EmitBlanksFromTheTop(int fd, const unsigned char* bytes, std::size_t count)
     terminal.settle_fd = fd;
     terminal.settle_row = settle_row;
     terminal.settle_column = settle_column;
+    TrackCursorAt({settle_column, false});
     return true;
 }
 
 }  // namespace
 
+// Every output operation on a terminal but a colour change starts here: after
+// a stop the colour in force goes out again, whole, before anything else.
+void BeginTerminalOutput(int fd) {
+    UseOutput(fd);
+    if (ForgetAfterStop() && terminal.colour_sent && !TerminalIsDumb()) {
+        EmitSequence(fd, WholeColour(terminal.colour));
+    }
+}
+
+unsigned long TerminalOutputCount() { return output_operations; }
+
+int TerminalColumns(int fd) { return SizeOf(fd).columns; }
+
 void EmitForTerminal(int fd, const unsigned char* bytes, std::size_t count) {
+    ++output_operations;
     BeginTerminalOutput(fd);
     Settle();
     if (!EmitBlanksFromTheTop(fd, bytes, count)) {
         EmitTranslated(fd, bytes, count);
+        TrackText(bytes, count);
         if (count > 0) {
             terminal.cursor_known = false;
         }
@@ -305,6 +323,7 @@ BOOL SetConsoleCursorPosition(HANDLE handle, COORD position) {
         return 0;
     }
     const int fd = static_cast<int>(handle);
+    ++posix::output_operations;
     posix::BeginTerminalOutput(fd);
     // Where the cursor already stands after an erase, nothing needs sending.
     const bool already_there = posix::terminal.settle_pending && posix::terminal.cursor_known &&
@@ -314,6 +333,7 @@ BOOL SetConsoleCursorPosition(HANDLE handle, COORD position) {
     if (!already_there) {
         posix::PlaceCursor(fd, position.Y, position.X);
     }
+    posix::TrackCursorAt({position.X, false});
     posix::FlushOutput();
     return 1;
 }
@@ -323,6 +343,7 @@ BOOL SetConsoleTextAttribute(HANDLE handle, WORD attribute) {
         return 0;
     }
     const int fd = static_cast<int>(handle);
+    ++posix::output_operations;
     // A colour that goes out whole needs nothing more after a stop.
     const bool continued = posix::ForgetAfterStop();
     posix::UseOutput(fd);

@@ -445,6 +445,8 @@ bool ReleaseHeldLead(int fd) {
 
 bool TerminalIsDumb() { return Traits().dumb; }
 
+bool TerminalIsEightBit() { return Traits().eight_bit; }
+
 void EmitTranslated(int fd, const unsigned char* bytes, std::size_t count) {
     const TerminalTraits& terminal = Traits();
     if (ShowsCodePage437(terminal)) {

@@ -36,20 +36,24 @@ TEST_F(GuestProgramTest, TheProgramsOwnOutputFollowsTheCursorAndColour) {
 }
 
 // Ctrl+C at a line prompt after a key read meets the program's own handler:
-// the program goes on and ends with 0, not by SIGINT.
+// the program goes on and ends with 0, not by SIGINT. The handler writes on
+// its own; the entry is drawn again after what it wrote, and nothing typed is
+// lost.
 TEST_F(GuestProgramTest, TheProgramsSigintHandlerStaysAfterAKeyRead) {
     PtySession session(kGuest, {"sigint"});
     ASSERT_EQ(session.WaitForInput(), kRawMode);
     session.Type("k");
-    ASSERT_EQ(session.WaitForInput(), kLineMode);
+    ASSERT_EQ(session.WaitForInput(), kEditMode);
+    session.Type("ab");
+    ASSERT_EQ(session.WaitForInput(), kEditMode);
     session.Type("\x03");
-    session.WaitForScreenText("[caught]");
-    ASSERT_EQ(session.WaitForInput(), kLineMode);
+    session.WaitForScreenText("[caught]ab");
+    ASSERT_EQ(session.WaitForInput(), kEditMode);
     session.Type("xy\r");
     EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
     EXPECT_EQ(RenderScreen(session.Screen()),
-              "key? 107 line? ^C[caught]xy|\n"
-              "xy|\n"
+              "key? 107 line? ab[caught]abxy|\n"
+              "abxy|\n"
               "cursor 2,0\n");
 }
 

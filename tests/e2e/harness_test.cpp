@@ -142,7 +142,8 @@ TEST_F(HarnessTest, TypedLineIsEchoedAndRead) {
 // until then: a key typed at the prompt instead of at the read would be lost.
 TEST_F(HarnessTest, WaitsForRawModeRead) {
     PtySession session(kFixture, {"key"});
-    EXPECT_EQ(session.WaitForInput(), kRawMode);
+    // The fixture's own raw mode keeps the signal keys.
+    EXPECT_EQ(session.WaitForInput(), (TerminalMode{.canonical = false, .echo = false, .signals = true}));
     session.Type("x");
     EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
     EXPECT_EQ(session.Screen().Rows(), "Key? got 0x78|\n");

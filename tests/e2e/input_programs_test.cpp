@@ -286,20 +286,20 @@ TEST_F(InputProgramsTest, ReadKeystrokeGivesTheKeyWithoutEchoThenLinesWorkAsBefo
         SCOPED_TRACE(c.what);
         if (kConsoleHostReads && !c.console_delivers) continue;
         PtySession session(KeystrokeFixture());
-        ASSERT_EQ(session.WaitForInput(), kRawMode);
+        ASSERT_EQ(session.WaitForInput(), kKeyReadMode);
         const std::string terminal = TerminalPathOf(session.Pid());
         session.Type(c.keys);
         ASSERT_EQ(session.WaitForInput(), kLineReadMode);
-        // Under Wine the terminal's mode is the console host's, not the program's.
-        if (!kConsoleHostReads) {
-            EXPECT_EQ(ModeOf(terminal), line_mode) << "the mode found before, in every detail";
-        }
         EXPECT_EQ(RenderScreen(session.Screen()), Row("key? " + c.code) + Row("line?") +
                                                       Cursor(1, 6));
         session.Type("xy\r");
         EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
         EXPECT_EQ(RenderScreen(session.Screen()),
                   Row("key? " + c.code) + Row("line? xy") + Row("xy") + Cursor(3, 0));
+        // Under Wine the terminal's mode is the console host's, not the program's.
+        if (!kConsoleHostReads) {
+            EXPECT_EQ(ModeOf(terminal), line_mode) << "the mode found before, in every detail";
+        }
     }
 }
 
@@ -312,7 +312,7 @@ TEST_F(InputProgramsTest, TheModeComesBackWhenTheProgramIsEndedDuringTheKeyRead)
     for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(strsignal(signal));
         PtySession session(KeystrokeFixture());
-        ASSERT_EQ(session.WaitForInput(), kRawMode);
+        ASSERT_EQ(session.WaitForInput(), kKeyReadMode);
         const std::string terminal = TerminalPathOf(session.Pid());
         ASSERT_NE(ModeOf(terminal), line_mode);
         session.Signal(signal);
@@ -326,7 +326,7 @@ TEST_F(InputProgramsTest, TheModeComesBackWhenTheProgramIsEndedDuringTheKeyRead)
 TEST_F(InputProgramsTest, AfterAnUncatchableKillTheModeIsSeenAsTheProgramLeftIt) {
     if (kConsoleHostReads) GTEST_SKIP() << kHostOwnsTheMode;
     PtySession session(KeystrokeFixture());
-    ASSERT_EQ(session.WaitForInput(), kRawMode);
+    ASSERT_EQ(session.WaitForInput(), kKeyReadMode);
     const std::string terminal = TerminalPathOf(session.Pid());
     const std::string raw_mode = ModeOf(terminal);
     session.Signal(SIGKILL);
@@ -340,9 +340,9 @@ TEST_F(InputProgramsTest, AfterAnUncatchableKillTheModeIsSeenAsTheProgramLeftIt)
 TEST_F(InputProgramsTest, ADroppedStopLeavesTheKeyReadAsItWas) {
     if (kConsoleHostReads) GTEST_SKIP() << kHostOwnsTheMode;
     PtySession session(KeystrokeFixture());
-    ASSERT_EQ(session.WaitForInput(), kRawMode);
+    ASSERT_EQ(session.WaitForInput(), kKeyReadMode);
     session.Signal(SIGTSTP);
-    ASSERT_EQ(session.WaitForInput(), kRawMode);
+    ASSERT_EQ(session.WaitForInput(), kKeyReadMode);
     session.Type("k");
     ASSERT_EQ(session.WaitForInput(), kLineReadMode);
     session.Type("\r");

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -233,7 +234,8 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 }  // namespace
 
 std::ostream& operator<<(std::ostream& out, const TerminalMode& mode) {
-    return out << (mode.canonical ? "canonical" : "non-canonical") << (mode.echo ? " echo" : " no-echo");
+    return out << (mode.canonical ? "canonical" : "non-canonical") << (mode.echo ? " echo" : " no-echo")
+               << (mode.signals ? " signals" : " no-signals");
 }
 
 PtySession::PtySession(std::string path, std::vector<std::string> args, int rows, int cols)
@@ -407,7 +409,23 @@ TerminalMode PtySession::Mode() const {
     if (tcgetattr(master_.get(), &mode) != 0) {
         throw std::system_error(errno, std::generic_category(), "tcgetattr");
     }
-    return {.canonical = (mode.c_lflag & ICANON) != 0, .echo = (mode.c_lflag & ECHO) != 0};
+    return {.canonical = (mode.c_lflag & ICANON) != 0,
+            .echo = (mode.c_lflag & ECHO) != 0,
+            .signals = (mode.c_lflag & ISIG) != 0};
+}
+
+termios PtySession::Settings() const {
+    termios mode{};
+    if (tcgetattr(master_.get(), &mode) != 0) {
+        throw std::system_error(errno, std::generic_category(), "tcgetattr");
+    }
+    return mode;
+}
+
+bool SameSettings(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+           cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
 void PtySession::Type(std::string_view bytes) { WriteAll(master_.get(), bytes.data(), bytes.size()); }
@@ -428,6 +446,16 @@ ExitStatus PtySession::WaitForExit(std::chrono::milliseconds timeout) {
 
 void PtySession::Signal(int signal) {
     if (!exit_status_) kill(pid_, signal);
+}
+
+// The emulator takes the new size before the program can draw for it: the
+// program hears of it only from the terminal's SIGWINCH.
+void PtySession::Resize(int rows, int cols) {
+    vterm_set_size(vterm_.get(), rows, cols);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    if (ioctl(master_.get(), TIOCSWINSZ, &size) != 0) Fail("the terminal refused a new size");
 }
 
 ScreenSnapshot PtySession::Screen() const { return SnapshotOf(vterm_.get()); }

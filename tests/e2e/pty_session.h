@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <memory>
@@ -26,12 +27,16 @@ namespace e2e {
 struct TerminalMode {
     bool canonical = true;  // input delivered a line at a time
     bool echo = true;
+    bool signals = true;    // Ctrl+C, Ctrl+Z and Ctrl+\ raise their signals
     friend bool operator==(const TerminalMode&, const TerminalMode&) = default;
 };
 std::ostream& operator<<(std::ostream& out, const TerminalMode& mode);
 
-inline constexpr TerminalMode kLineMode{.canonical = true, .echo = true};
-inline constexpr TerminalMode kRawMode{.canonical = false, .echo = false};
+// The terminal's own line mode; the key read's mode; and the mode in which the
+// POSIX layer edits a line itself, keys one by one with the signal keys on.
+inline constexpr TerminalMode kLineMode{.canonical = true, .echo = true, .signals = true};
+inline constexpr TerminalMode kRawMode{.canonical = false, .echo = false, .signals = false};
+inline constexpr TerminalMode kEditMode{.canonical = false, .echo = false, .signals = true};
 
 // Windows programs run under Wine, whose console host reads the terminal for
 // them: it takes the terminal out of line mode at a program's first console
@@ -41,12 +46,15 @@ inline constexpr TerminalMode kRawMode{.canonical = false, .echo = false};
 // Ctrl+C or Ctrl+Z as a key (Ctrl+C ends the program): those keys, and what
 // the POSIX layer does with the terminal's mode and signals, are covered by
 // the unit tests' platform double and by the POSIX runs.
+// The host's mode keeps the signal keys on: it is the mode of every read.
 #if defined(E2E_TARGET_WINDOWS)
 inline constexpr bool kConsoleHostReads = true;
-inline constexpr TerminalMode kLineReadMode = kRawMode;
+inline constexpr TerminalMode kLineReadMode = kEditMode;
+inline constexpr TerminalMode kKeyReadMode = kEditMode;
 #else
 inline constexpr bool kConsoleHostReads = false;
-inline constexpr TerminalMode kLineReadMode = kLineMode;
+inline constexpr TerminalMode kLineReadMode = kEditMode;
+inline constexpr TerminalMode kKeyReadMode = kRawMode;
 #endif
 
 struct VTermDeleter {
@@ -90,6 +98,8 @@ public:
     // program closed the terminal first.
     TerminalMode WaitForInput(std::chrono::milliseconds timeout = kDefaultTimeout);
     TerminalMode Mode() const;
+    // The terminal's whole mode, as `stty -a` shows it; also after the program ended.
+    termios Settings() const;
 
     // Reads the terminal until the screen shows `text` on one of its rows, while
     // the program may still be running. An assertion, not a readiness signal.
@@ -105,6 +115,8 @@ public:
     ExitStatus WaitForExit(std::chrono::milliseconds timeout = kDefaultTimeout);
 
     void Signal(int signal);
+    // Gives the terminal a new size, as a person resizing its window does.
+    void Resize(int rows, int cols);
     pid_t Pid() const { return pid_; }
 
     // The screen as it stands after the output read so far. Take it after
@@ -133,6 +145,9 @@ private:
     bool closed_ = false;  // every descriptor of the terminal's other side is closed
     std::optional<ExitStatus> exit_status_;
 };
+
+// Whether two modes are the same in every flag, character and speed.
+bool SameSettings(const termios& a, const termios& b);
 
 // Why no pseudo-terminal can be opened here; "" when one can.
 std::string PtyUnavailableReason();

@@ -310,9 +310,12 @@ TEST_F(PosixTerminalInputTest, LinesAndKeysAreDeliveredByTheSameRules) {
     }
 }
 
+// Typed before the read, the line was echoed by the terminal as it was typed;
+// the read draws it again as its entry, and Ctrl+D at its end ends it.
 TEST_F(PosixTerminalInputTest, ALineEndedByCtrlDStillMovesTheCursorToTheNextRow) {
     const ChildRun run = RunOnTerminal({"abc\x04"}, {Read(82)});
-    EXPECT_EQ(run.output, "abc\r\r\n") << "the terminal's echo, then the line break";
+    EXPECT_EQ(run.deliveries, (std::vector<std::string>{"abc\r\n"}));
+    EXPECT_EQ(run.output, "abc" "abc" "\r\n") << "the terminal's echo, the entry, then the line break";
 }
 
 TEST_F(PosixTerminalInputTest, KeysInModeZeroAreNotEchoed) {

@@ -1,0 +1,340 @@
+// Line input edited as the console edits it, on an 80 x 25 terminal: the keys
+// of the console and of POSIX shells in addtwo and readten, and in a program
+// that shows what each read delivered; wrapped entries, a resize, signals and
+// the job control of a shell during an edit.
+#include <sys/resource.h>
+#include <termios.h>
+
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pty_session.h"
+#include "target_command.h"
+
+namespace e2e {
+namespace {
+
+std::string Row(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text + "|\n";
+}
+std::string Indent(const std::string& text) { return std::string(20, ' ') + text; }
+std::string Cursor(int row, int col) {
+    return "cursor " + std::to_string(row) + "," + std::to_string(col) + "\n";
+}
+
+const std::string kFirst = "Enter an integer 1: ";
+const std::string kSecond = "Enter an integer 2: ";
+const std::string kSum = "The sum of the two integers is: ";
+const std::string kPrompt = "Enter a signed integer: ";
+
+std::string LineFixture() { return E2E_LINE_FIXTURE_PATH; }
+
+class LineEditingTest : public PtyTest {};
+
+// Each part is typed once the program waits for it: a lone Esc needs the
+// pause after it that tells it from the start of a key's sequence.
+void TypeParts(PtySession& session, const std::vector<std::string>& parts) {
+    for (const std::string& part : parts) {
+        ASSERT_EQ(session.WaitForInput(), kLineReadMode) << "before " << ::testing::PrintToString(part);
+        session.Type(part);
+    }
+}
+
+// The first entry edited, the second 5: the row of the first entry shows what
+// the entry became, and the sum the value that addtwo read.
+TEST_F(LineEditingTest, EditingKeysInAddtwo) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> parts;
+        std::string shown;  // the first entry's row after its prompt
+        std::string sum;
+    };
+    std::vector<Case> cases = {
+        {"Left, then a digit", {"12\x1b[D3\r"}, "132", "+137"},
+        {"Ctrl+B and Ctrl+F", {"13\x02\x02" "2\x06\x06" "4\r"}, "2134", "+2139"},
+        {"Backspace as DEL", {"123\x7f" "4\r"}, "124", "+129"},
+        {"Backspace as BS", {"123\x08" "4\r"}, "124", "+129"},
+        {"Backspace in the middle", {"123\x1b[D\x7f\r"}, "13", "+18"},
+        {"Delete", {"123\x01\x1b[3~\r"}, "23", "+28"},
+        {"Ctrl+D in the entry deletes", {"123\x01\x04\r"}, "23", "+28"},
+        {"Insert switches to overwriting", {"123\x01\x1b[2~" "9\r"}, "923", "+928"},
+        {"Insert twice inserts again", {"123\x01\x1b[2~\x1b[2~" "9\r"}, "9123", "+9128"},
+        {"overwriting past the end appends", {"12\x1b[2~\x1b[D" "345\r"}, "1345", "+1350"},
+        {"Esc clears the entry", {"99\x1b", "7\r"}, "7", "+12"},
+        {"Ctrl+K deletes to the end", {"1234\x01\x06\x0b\r"}, "1", "+6"},
+        {"Ctrl+U deletes to the start", {"1234\x02\x02\x15\r"}, "34", "+39"},
+        {"Ctrl+W deletes the word before", {"12 34\x17\r"}, "12", "+17"},
+        {"Ctrl+Left and Ctrl+Right", {"12 34\x1b[1;5D\x1b[1;5D" "9\x1b[1;5C\x1b[1;5C" "0\r"},
+         "912 340", "+917"},
+        {"Alt+B and Alt+F", {"12 34\x1b" "b\x1b" "b9\x1b" "f\x1b" "f0\r"}, "912 340", "+917"},
+        {"keys that do nothing", {"1\x1b[15~\x1b[5~\x1bx\x1b[M !!\x1b[<0;12;5M\x07\x1bOP" "2\r"}, "12",
+         "+17"},
+        {"a tab, as blanks to the next multiple of 8", {"1\t2\r"}, "1       2", "+6"},
+        {"a UTF-8 character is one", {"1\xc3\xa9\x1b[D\x1b[D" "2\r"}, "21\xc3\xa9", "+26"},
+        {"Enter in the middle of the entry ends it whole", {"123\x1b[D\x1b[D\r"}, "123", "+128"},
+        {"a byte that starts no UTF-8 character is dropped", {"1\xc3" "2\x80" "3\r"}, "123", "+128"},
+        {"a NUL does nothing", {std::string("1\0" "2\r", 4)}, "12", "+17"},
+        {"Esc and a key at once are Alt with it, which does nothing", {"1\x1b" "23\r"}, "13", "+18"},
+        {"a sequence broken off by a pause does nothing", {"1\x1b[1", "2\r"}, "12", "+17"},
+    };
+    const char* homes[] = {"\x1b[H", "\x1b[1~", "\x1bOH", "\x1b[7~", "\x01"};
+    const char* ends[] = {"\x1b[F", "\x1b[4~", "\x1bOF", "\x1b[8~", "\x05"};
+    for (int i = 0; i < 5; ++i) {
+        cases.push_back({"a form of Home and of End", {std::string("23") + homes[i] + "1" + ends[i] + "4\r"},
+                         "1234", "+1239"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtySession session(ProgramPath("addtwo"));
+        TypeParts(session, c.parts);
+        TypeParts(session, {"5\r"});
+        EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+        EXPECT_EQ(RenderScreen(session.Screen()),
+                  Row(Indent(kFirst + c.shown)) + Row(Indent(kSecond + "5")) + Row("") +
+                      Row(Indent(kSum + c.sum)) + Cursor(4, 0));
+    }
+}
+
+// The bytes that reach the terminal, each key typed once the program waits:
+// straight through, exactly the characters and the line break that the
+// terminal's own echo sends; an edit, the fewest that give its screen.
+TEST_F(LineEditingTest, TheBytesOfTypingAndOfEdits) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> keys;
+        std::string bytes;  // after the prompt, to the end of the line break
+    };
+    const Case cases[] = {
+        {"typed straight through", {"1", "2", "\r"}, "12\r\n"},
+        {"Left is BS; an insert writes the rest again and goes back", {"1", "2", "\x1b[D", "3", "\r"},
+         "12\b32\b\r\n"},
+        {"Home is three BS, Right writes the character again", {"1", "2", "3", "\x01", "\x06", "\r"},
+         "123\b\b\b1\r\n"},
+        {"Backspace at the end blanks the cell", {"1", "2", "\x7f", "\r"}, "12\b \b\r\n"},
+        {"Esc erases the entry's cells", {"1", "2", "3", "4", "\x1b", "\r"}, "1234\x1b[4D\x1b[4X\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtySession session(ProgramPath("addtwo"));
+        for (const std::string& key : c.keys) TypeParts(session, {key});
+        TypeParts(session, {"5\r"});
+        EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+        const std::string& output = session.RawOutput();
+        const std::size_t prompt_end = output.find(kFirst) + kFirst.size();
+        EXPECT_EQ(::testing::PrintToString(output.substr(prompt_end, c.bytes.size())),
+                  ::testing::PrintToString(c.bytes));
+    }
+}
+
+// A paste of both entries at the first prompt: the second waits for the
+// second read, which draws it at its own prompt.
+TEST_F(LineEditingTest, APasteOfTwoLinesGivesTheScreenOfTwoTypedOnes) {
+    PtySession session(ProgramPath("addtwo"));
+    TypeParts(session, {"12\r-5\r"});
+    EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+    EXPECT_EQ(RenderScreen(session.Screen()),
+              Row(Indent(kFirst + "12")) + Row(Indent(kSecond + "-5")) + Row("") +
+                  Row(Indent(kSum + "+7")) + Cursor(4, 0));
+}
+
+// Up and Down walk the entries of this run, newest first; an entry recalled
+// and left as it was is not kept again, an edited one is.
+TEST_F(LineEditingTest, HistoryInReadten) {
+    const char* up = "\x1b[A";
+    const char* down = "\x1b[B";
+    struct Entry {
+        std::string keys;
+        std::string shown;
+    };
+    const std::vector<Entry> entries = {
+        {"1", "1"},
+        {"2", "2"},
+        {std::string(up), "2"},
+        {std::string(up) + up, "1"},
+        {std::string(up) + up + down, "2"},
+        {std::string(up) + "0", "20"},
+        {std::string(up), "20"},
+        {std::string(up) + up + up + up + up, "1"},
+        {std::string(down), ""},
+        {std::string(up) + up + "\x1b" "[D3", "32"},
+    };
+    PtySession session(ProgramPath("readten"));
+    std::string expected;
+    for (const Entry& entry : entries) {
+        TypeParts(session, {entry.keys + "\r"});
+        expected += Row(kPrompt + entry.shown) + Row("");
+    }
+    EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+    EXPECT_EQ(RenderScreen(session.Screen()), expected + Row("+1+2+2+1+2+20+20+1+0+32") + Cursor(21, 0));
+}
+
+// The prompt "> " at column 70: the entry starts at column 72 and wraps after
+// eight characters onto the row below.
+TEST_F(LineEditingTest, AWrappedEntryEditedInItsMiddle) {
+    struct Case {
+        const char* what;
+        std::string keys;
+        std::string first_row;   // the entry's part of row 0
+        std::string second_row;  // row 1
+        std::string delivered;
+        e2e::Cursor cursor;      // before Enter
+    };
+    const std::string typed = "abcdefghijklmnop";
+    const Case cases[] = {
+        {"typed straight through", "", "abcdefgh", "ijklmnop", typed, {1, 8}},
+        {"an insert on the first row moves a character onto the second",
+         "\x01\x1b[C\x1b[C\x1b[CX", "abcXdefg", "hijklmnop", "abcXdefghijklmnop", {0, 76}},
+        {"a delete on the first row takes one back", "\x01\x1b[3~", "bcdefghi", "jklmnop",
+         "bcdefghijklmnop", {0, 72}},
+        {"Left across the row's start", "\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D",
+         "abcdefgh", "ijklmnop", typed, {0, 79}},
+        {"overwriting at the row's end", "\x01\x1b[2~\x05\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[DZ",
+         "abcdefgZ", "ijklmnop", "abcdefgZijklmnop", {1, 0}},
+        {"Backspace back onto the first row", "\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f", "abcdefg", "",
+         "abcdefg", {0, 79}},
+        {"Ctrl+U from the second row", "\x1b[D\x1b[D\x15", "op", "", "op", {0, 72}},
+        {"Esc", "\x1b", "", "", "", {0, 72}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtySession session(LineFixture(), {"70"});
+        TypeParts(session, {typed});
+        if (!c.keys.empty()) TypeParts(session, {c.keys});
+        ASSERT_EQ(session.WaitForInput(), kLineReadMode);
+        const ScreenSnapshot screen = session.Screen();
+        EXPECT_EQ(screen.RowText(0).substr(70), "> " + c.first_row + std::string(8 - c.first_row.size(), ' '));
+        EXPECT_EQ(Row(screen.RowText(1)), Row(c.second_row));
+        EXPECT_EQ(screen.cursor, c.cursor);
+        session.Type("\r");
+        EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+        const int delivered_row = c.second_row.empty() && c.delivered.size() <= 8 ? 1 : 2;
+        EXPECT_EQ(Row(session.Screen().RowText(delivered_row)), Row("[" + c.delivered + "]"));
+    }
+}
+
+// A resize while the entry waits: it is drawn again at the new width.
+TEST_F(LineEditingTest, AResizeDrawsTheEntryAgainAtTheNewWidth) {
+    PtySession session(LineFixture());
+    const std::string typed(100, 'x');
+    TypeParts(session, {typed});
+    ASSERT_EQ(session.WaitForInput(), kLineReadMode);
+    EXPECT_EQ(RenderScreen(session.Screen()),
+              Row("> " + std::string(78, 'x')) + Row(std::string(22, 'x')) + Cursor(1, 22));
+    session.Resize(25, 60);
+    session.WaitForScreenText(std::string(42, 'x'));
+    ASSERT_EQ(session.WaitForInput(), kLineReadMode);
+    EXPECT_EQ(RenderScreen(session.Screen()),
+              Row("> " + std::string(58, 'x')) + Row(std::string(42, 'x')) + Cursor(1, 42));
+    session.Type("!\r");
+    EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+    const std::string delivered = "[" + typed + "!]";
+    const ScreenSnapshot screen = session.Screen();
+    EXPECT_EQ(screen.RowText(2), delivered.substr(0, 60));
+    EXPECT_EQ(Row(screen.RowText(3)), Row(delivered.substr(60)));
+}
+
+// 1 MiB typed at once: the entry stops at 4095 characters, the rest is
+// ignored, and a read delivers its first 128.
+TEST_F(LineEditingTest, AMebibytePastedAtOnce) {
+    PtySession session(LineFixture());
+    ASSERT_EQ(session.WaitForInput(), kLineReadMode);
+    session.Type(std::string(1 << 20, 'x'));
+    ASSERT_EQ(session.WaitForInput(), kLineReadMode);
+    session.Type("\r");
+    EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+    // "> " and 4095 characters leave 17 on the entry's last row.
+    const ScreenSnapshot screen = session.Screen();
+    EXPECT_EQ(Row(screen.RowText(screen.cursor.row - 3)), Row(std::string(17, 'x')));
+    EXPECT_EQ(screen.RowText(screen.cursor.row - 2), "[" + std::string(79, 'x'));
+    EXPECT_EQ(Row(screen.RowText(screen.cursor.row - 1)), Row(std::string(49, 'x') + "]"));
+}
+
+// Where the console would not edit, the terminal's own line mode still does:
+// TERM=dumb, and output that goes elsewhere.
+TEST_F(LineEditingTest, TheTerminalsLineModeWhereTheLayerDoesNotEdit) {
+    const std::string program = test_support::ShellCommand(test_support::TargetCommand(ProgramPath("addtwo")));
+    const std::vector<std::string> commands = {"TERM=dumb exec " + program, "exec " + program + " >/dev/null"};
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        PtySession session(kHostProgram, "/bin/sh", {"-c", command});
+        for (const char* entry : {"12\r", "-5\r"}) {
+            ASSERT_EQ(session.WaitForInput(), kLineMode);
+            session.Type(entry);
+        }
+        EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+    }
+}
+
+// The cores of SIGQUIT are of no interest.
+void NoCores() {
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+}
+
+// A signal that ends the program during an edit, by kill(2) or by its key:
+// the terminal is left in the mode it had, in every detail.
+TEST_F(LineEditingTest, TheModeComesBackWhenTheProgramIsEndedDuringAnEdit) {
+    NoCores();
+    struct Case {
+        const char* what;
+        int signal;
+        std::string key;  // typed instead of sent, when not empty
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM, ""}, {"SIGHUP", SIGHUP, ""}, {"SIGINT", SIGINT, ""},
+        {"SIGQUIT", SIGQUIT, ""}, {"Ctrl+C", SIGINT, "\x03"}, {"Ctrl+\\", SIGQUIT, "\x1c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtySession session(ProgramPath("addtwo"));
+        const termios found = session.Settings();
+        TypeParts(session, {"12\x1b[D"});
+        ASSERT_EQ(session.WaitForInput(), kLineReadMode);
+        if (c.key.empty()) {
+            session.Signal(c.signal);
+        } else {
+            session.Type(c.key);
+        }
+        EXPECT_EQ(session.WaitForExit(), ExitStatus::Killed(c.signal));
+        EXPECT_TRUE(SameSettings(session.Settings(), found));
+    }
+}
+
+// Run by an interactive shell, which gives the job the terminal and takes it
+// back at a stop: Ctrl+Z stops the program during an edit, `fg` continues it,
+// and the entry is drawn again at the start of the row the shell left.
+TEST_F(LineEditingTest, CtrlZAndFgDuringAnEdit) {
+    std::string command;
+    for (const std::string& word : test_support::TargetCommand(LineFixture())) {
+        command += (command.empty() ? "" : " ") + word;
+    }
+    PtySession shell(kHostProgram, "/usr/bin/env",
+                     {"PS1=$ ", "HOME=/", "/bin/bash", "--norc", "--noprofile", "-i"});
+    shell.WaitForScreenText("$");
+    shell.Type(command + "\r");
+    shell.WaitForScreenText(">");
+    ASSERT_EQ(shell.WaitForInput(), kLineReadMode);
+    shell.Type("12");
+    ASSERT_EQ(shell.WaitForInput(), kLineReadMode);
+    const termios editing = shell.Settings();
+    shell.Type("\x1a");
+    shell.WaitForScreenText("Stopped");
+    shell.Type("fg\r");
+    shell.WaitForScreenText("12");
+    ASSERT_EQ(shell.WaitForInput(), kLineReadMode);
+    EXPECT_TRUE(SameSettings(shell.Settings(), editing)) << "editing again after the continue";
+    // The shell echoes the job's command line, then the entry is drawn again.
+    const ScreenSnapshot continued = shell.Screen();
+    EXPECT_EQ(continued.RowText(continued.cursor.row).substr(0, 2), "12");
+    EXPECT_EQ(continued.cursor.col, 2);
+    shell.Type("3\r");
+    shell.WaitForScreenText("[123]");
+    shell.Type("exit\r");
+    EXPECT_EQ(shell.WaitForExit(), ExitStatus::Exited(0));
+}
+
+}  // namespace
+}  // namespace e2e

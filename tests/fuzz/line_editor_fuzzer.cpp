@@ -1,0 +1,663 @@
+// Random keys through the line editor, in the process: the keys' bytes are
+// decoded as a terminal sends them, applied to the entry and drawn, and what
+// is drawn is fed to a real terminal emulator (libvterm). After each key the
+// fuzzer checks against a simple model of the entry, written from the keys'
+// rules alone:
+//   - the entry's rows on the screen show the model's text laid out from the
+//     prompt (tabs as blanks to the next multiple of 8, wide characters in two
+//     columns, wrapping at the right edge), the cells it left are blank, and
+//     the prompt and what lies past the entry are untouched;
+//   - the cursor stands at the model's edit point;
+//   - Enter delivers the model's text and leaves the cursor at column 0 of the
+//     row below the entry;
+//   - nothing but the entry's own characters and the editor's own sequences
+//     (CR, LF, BS, ESC [ n A/B/C/D/G/X/K) reaches the terminal.
+//
+// Input: the first bytes pick the width, the prompt's column and the kind of
+// terminal; each byte after them is a key (or a resize, with the byte after it).
+#include <vterm.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/line_editing.h"
+
+namespace {
+
+using platform::editing::KeyPress;
+using platform::editing::Outcome;
+using platform::editing::Settings;
+
+constexpr int kRows = 300;
+constexpr int kPause = -2;  // in the key bytes: a pause, as between two typed keys
+constexpr std::size_t kLimit = 4095;
+
+std::string last_drawing;  // shown when a check fails
+
+std::string Printable(const std::string& bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b == 0x1B) out += "\\e";
+        else if (b < 0x20 || b >= 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", b);
+            out += hex;
+        } else out += c;
+    }
+    return out;
+}
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "line editor fuzzer: %s\nlast drawing: %s\n", what.c_str(),
+                 Printable(last_drawing).c_str());
+    std::abort();
+}
+
+// ------------------------------------------------------------------ Keys
+
+std::deque<int> typed;
+
+int NextTyped(platform::HANDLE, int wait_ms) {
+    while (!typed.empty()) {
+        const int byte = typed.front();
+        typed.pop_front();
+        if (byte != kPause) return byte;
+        if (wait_ms >= 0) return -1;
+    }
+    return -1;
+}
+
+enum class Op {
+    kLeft, kRight, kWordLeft, kWordRight, kHome, kEnd, kBackspace, kDelete, kDeleteOrEnd,
+    kInsert, kClear, kUp, kDown, kKillToEnd, kKillToStart, kKillWord, kEnter, kIgnored,
+    kCharacter, kResize,
+};
+
+struct Key {
+    std::string bytes;  // as the terminal sends it
+    Op op;
+    std::string character;  // kCharacter: what is inserted
+};
+
+std::vector<Key> Keys() {
+    return {
+        {"\x1b[D", Op::kLeft, ""},         {"\x02", Op::kLeft, ""},
+        {"\x1b[C", Op::kRight, ""},        {"\x06", Op::kRight, ""},
+        {"\x1b[1;5D", Op::kWordLeft, ""},  {"\x1b" "b", Op::kWordLeft, ""},
+        {"\x1b[1;5C", Op::kWordRight, ""}, {"\x1b" "f", Op::kWordRight, ""},
+        {"\x1b[H", Op::kHome, ""},         {"\x1b[1~", Op::kHome, ""},
+        {"\x1bOH", Op::kHome, ""},         {"\x1b[7~", Op::kHome, ""},
+        {"\x01", Op::kHome, ""},           {"\x1b[F", Op::kEnd, ""},
+        {"\x1b[4~", Op::kEnd, ""},         {"\x1bOF", Op::kEnd, ""},
+        {"\x1b[8~", Op::kEnd, ""},         {"\x05", Op::kEnd, ""},
+        {"\x7f", Op::kBackspace, ""},      {"\x08", Op::kBackspace, ""},
+        {"\x1b[3~", Op::kDelete, ""},      {"\x04", Op::kDeleteOrEnd, ""},
+        {"\x1b[2~", Op::kInsert, ""},      {std::string("\x1b") + char(kPause), Op::kClear, ""},
+        {"\x1b[A", Op::kUp, ""},           {"\x1b[B", Op::kDown, ""},
+        {"\x0b", Op::kKillToEnd, ""},      {"\x15", Op::kKillToStart, ""},
+        {"\x17", Op::kKillWord, ""},       {"\r", Op::kEnter, ""},
+        {"\n", Op::kEnter, ""},
+        {"\x1b[15~", Op::kIgnored, ""},    {"\x1b[5~", Op::kIgnored, ""},
+        {"\x1bx", Op::kIgnored, ""},       {"\x1b[M !!", Op::kIgnored, ""},
+        {"\x1b[<0;12;5M", Op::kIgnored, ""}, {"\x07", Op::kIgnored, ""},
+        {std::string(1, '\0'), Op::kIgnored, ""}, {"\x80", Op::kIgnored, ""},
+        {std::string("\x1b[") + char(kPause), Op::kIgnored, ""},
+        {"\x1bOP", Op::kIgnored, ""},      {"\xc2\x85", Op::kIgnored, ""},
+        {"\t", Op::kCharacter, "\t"},      {" ", Op::kCharacter, " "},
+        {"\xc3\xa9", Op::kCharacter, "\xc3\xa9"},
+        {"\xd0\xb6", Op::kCharacter, "\xd0\xb6"},
+        {"\xe4\xb8\xad", Op::kCharacter, "\xe4\xb8\xad"},
+        {"\xea\xb0\x80", Op::kCharacter, "\xea\xb0\x80"},
+        {"\xcc\x81", Op::kCharacter, "\xcc\x81"},
+        {"\xe2\x94\x80", Op::kCharacter, "\xe2\x94\x80"},
+        {"\xc3" "a", Op::kCharacter, "a"},  // a lead byte cut short: dropped
+        {"\xe9", Op::kCharacter, "\xe9"},  // é of an 8-bit set
+    };
+}
+
+const std::vector<Key> kKeys = Keys();
+
+// ------------------------------------------------------------ The model
+
+struct Character {
+    std::string bytes;
+    int columns = 1;
+    bool tab = false;
+};
+
+bool IsBlank(const Character& c) { return c.bytes[0] == ' ' || c.tab; }
+
+Character CharacterOf(const std::string& bytes) {
+    Character c;
+    c.bytes = bytes;
+    c.tab = bytes == "\t";
+    if (static_cast<unsigned char>(bytes[0]) >= 0x80) {
+        std::uint32_t code_point = 0;
+        platform::editing::DecodeUtf8(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                      bytes.size(), &code_point);
+        c.columns = platform::editing::ColumnsOf(code_point);
+    }
+    return c;
+}
+
+struct Model {
+    bool utf8 = true;
+    std::vector<Character> characters;
+    std::size_t cursor = 0;
+    bool overwrite = false;
+    std::vector<std::string> history;
+    std::size_t back = 0;
+    bool edited = false;
+
+    std::size_t Bytes() const {
+        std::size_t n = 0;
+        for (const Character& c : characters) n += c.bytes.size();
+        return n;
+    }
+    std::string Text() const {
+        std::string text;
+        for (const Character& c : characters) text += c.bytes;
+        return text;
+    }
+    void Load(const std::string& text) {
+        characters.clear();
+        for (std::size_t i = 0; i < text.size();) {
+            std::size_t n = 1;
+            const auto lead = static_cast<unsigned char>(text[i]);
+            if (utf8 && lead >= 0xF0) n = 4;
+            else if (utf8 && lead >= 0xE0) n = 3;
+            else if (utf8 && lead >= 0xC0) n = 2;
+            Character c = CharacterOf(text.substr(i, n));
+            if (c.columns == 0 && !characters.empty()) {
+                characters.back().bytes += c.bytes;
+            } else {
+                characters.push_back(c);
+            }
+            i += n;
+        }
+        cursor = characters.size();
+    }
+    void Remove(std::size_t from, std::size_t to) {
+        if (from >= to) return;
+        characters.erase(characters.begin() + static_cast<long>(from),
+                         characters.begin() + static_cast<long>(to));
+        edited = true;
+    }
+    void Insert(const std::string& bytes) {
+        const Character c = CharacterOf(bytes);
+        if (c.columns == 0) {
+            if (cursor == 0 || Bytes() + bytes.size() > kLimit) return;
+            characters[cursor - 1].bytes += bytes;
+            edited = true;
+            return;
+        }
+        const bool replace = overwrite && cursor < characters.size();
+        const std::size_t replaced = replace ? characters[cursor].bytes.size() : 0;
+        if (Bytes() - replaced + bytes.size() > kLimit) return;
+        if (replace) {
+            characters[cursor] = c;
+        } else {
+            characters.insert(characters.begin() + static_cast<long>(cursor), c);
+        }
+        ++cursor;
+        edited = true;
+    }
+    std::size_t WordBefore(std::size_t at) const {
+        while (at > 0 && IsBlank(characters[at - 1])) --at;
+        while (at > 0 && !IsBlank(characters[at - 1])) --at;
+        return at;
+    }
+    std::size_t NextWord(std::size_t at) const {
+        while (at < characters.size() && !IsBlank(characters[at])) ++at;
+        while (at < characters.size() && IsBlank(characters[at])) ++at;
+        return at;
+    }
+    void Remember() {
+        const std::string text = Text();
+        if (text.empty() || (back != 0 && !edited) || (!history.empty() && history.back() == text)) {
+            return;
+        }
+        std::size_t used = text.size();
+        for (const std::string& h : history) used += h.size();
+        while (history.size() == 50 || used > 16384) {
+            used -= history.front().size();
+            history.erase(history.begin());
+        }
+        history.push_back(text);
+    }
+    void Recall(std::size_t k) {
+        Load(history[history.size() - k]);
+        back = k;
+        edited = false;
+    }
+    void Start() {
+        characters.clear();
+        cursor = 0;
+        overwrite = false;
+        back = 0;
+        edited = false;
+    }
+    // What the editor should do with the key: kGoesOn, kDone or kEnded.
+    Outcome Apply(const Key& key) {
+        switch (key.op) {
+            case Op::kLeft: if (cursor > 0) --cursor; break;
+            case Op::kRight: if (cursor < characters.size()) ++cursor; break;
+            case Op::kWordLeft: cursor = WordBefore(cursor); break;
+            case Op::kWordRight: cursor = NextWord(cursor); break;
+            case Op::kHome: cursor = 0; break;
+            case Op::kEnd: cursor = characters.size(); break;
+            case Op::kBackspace:
+                if (cursor > 0) { Remove(cursor - 1, cursor); --cursor; }
+                break;
+            case Op::kDelete: Remove(cursor, cursor < characters.size() ? cursor + 1 : cursor); break;
+            case Op::kDeleteOrEnd:
+                if (characters.empty()) return Outcome::kEnded;
+                if (cursor == characters.size()) { Remember(); return Outcome::kDone; }
+                Remove(cursor, cursor + 1);
+                break;
+            case Op::kInsert: overwrite = !overwrite; break;
+            case Op::kClear: Remove(0, characters.size()); cursor = 0; break;
+            case Op::kUp: if (back < history.size()) Recall(back + 1); break;
+            case Op::kDown: if (back > 1) Recall(back - 1); break;
+            case Op::kKillToEnd: Remove(cursor, characters.size()); break;
+            case Op::kKillToStart: Remove(0, cursor); cursor = 0; break;
+            case Op::kKillWord: {
+                const std::size_t from = WordBefore(cursor);
+                Remove(from, cursor);
+                cursor = from;
+                break;
+            }
+            case Op::kEnter: Remember(); return Outcome::kDone;
+            case Op::kCharacter: Insert(key.character); break;
+            case Op::kIgnored:
+            case Op::kResize: break;
+        }
+        return Outcome::kGoesOn;
+    }
+};
+
+// Where each of the model's characters stands, in cells from column 0 of the
+// entry's first row; -1 for a cell that stays blank at a row's end.
+struct Layout {
+    std::vector<long> first;  // per character
+    long end = 0;
+};
+
+Layout LayOut(const Model& model, long start, int width) {
+    Layout layout;
+    long at = start;
+    for (const Character& c : model.characters) {
+        const int column = static_cast<int>(at % width);
+        if (c.tab) {
+            layout.first.push_back(at);
+            const int to_stop = 8 - column % 8;
+            at += to_stop < width - column ? to_stop : width - column;
+            continue;
+        }
+        if (column + c.columns > width) at += width - column;
+        layout.first.push_back(at);
+        at += c.columns;
+    }
+    layout.end = at;
+    return layout;
+}
+
+// ------------------------------------------------------------- The terminal
+
+struct Terminal {
+    VTerm* vterm = nullptr;
+    int width = 80;
+    // Where the cursor stands by the editor's sequences, as xterm keeps it.
+    long row = 0;
+    int column = 0;
+    bool pending = false;
+    bool newline_returns = true;
+};
+
+Terminal terminal;
+std::string drawn;  // what the editor wrote since the last look
+
+void EmitToTerminal(const char* bytes, std::size_t count) { drawn.append(bytes, count); }
+
+std::string Utf8(std::uint32_t c) {
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+std::string CellText(int row, int column) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(vterm_obtain_screen(terminal.vterm), VTermPos{row, column}, &cell);
+    std::string text;
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0 && cell.chars[i] != 0xFFFFFFFFu; ++i) {
+        text += Utf8(cell.chars[i]);
+    }
+    return text == " " ? "" : text;
+}
+
+void Advance(int columns) {
+    if (columns == 0) return;  // a combining mark joins the cell before
+    if (terminal.pending || terminal.column + columns > terminal.width) {
+        terminal.column = 0;
+        ++terminal.row;
+        terminal.pending = false;
+    }
+    terminal.column += columns;
+    if (terminal.column >= terminal.width) {
+        // libvterm keeps the cursor on the first column of a wide character
+        // that ends the row; other terminals take the last.
+        terminal.column = terminal.width - columns;
+        terminal.pending = true;
+    }
+}
+
+// Follows the drawing through the cursor and fails on anything the editor
+// must not send.
+void FollowDrawing(const std::string& bytes, bool utf8) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if (byte == 0x1B) {
+            if (i + 1 >= bytes.size() || bytes[i + 1] != '[') Fail("ESC without [");
+            std::size_t end = i + 2;
+            unsigned n = 0;
+            bool has_number = false;
+            while (end < bytes.size() && bytes[end] >= '0' && bytes[end] <= '9') {
+                n = n * 10 + static_cast<unsigned>(bytes[end] - '0');
+                has_number = true;
+                ++end;
+            }
+            if (end >= bytes.size()) Fail("a sequence cut short");
+            if (has_number && n <= 1) Fail("a 1 or 0 not left out of a sequence");
+            if (!has_number) n = 1;
+            const char final = bytes[end];
+            const int w = terminal.width;
+            switch (final) {
+                case 'A': terminal.row -= n; if (terminal.row < 0) terminal.row = 0; break;
+                case 'B': terminal.row += n; break;
+                case 'C': terminal.column = std::min<int>(terminal.column + static_cast<int>(n), w - 1); break;
+                case 'D': terminal.column = std::max<int>(terminal.column - static_cast<int>(n), 0); break;
+                case 'G': terminal.column = std::min<int>(static_cast<int>(n) - 1, w - 1); break;
+                case 'X':
+                case 'K': break;
+                default: Fail(std::string("a sequence the editor does not send: ") + final);
+            }
+            if (final != 'X' && final != 'K') terminal.pending = false;
+            i = end + 1;
+            continue;
+        }
+        if (byte == '\r') {
+            terminal.column = 0;
+            terminal.pending = false;
+        } else if (byte == '\n') {
+            if (terminal.newline_returns) terminal.column = 0;
+            ++terminal.row;
+            terminal.pending = false;
+        } else if (byte == '\b') {
+            if (terminal.pending) Fail("BS with a wrap pending");
+            if (terminal.column > 0) --terminal.column;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            Fail("a control byte in the drawing: " + std::to_string(byte));
+        } else if (byte < 0x80 || !utf8) {
+            if (!utf8 && byte >= 0x80 && byte < 0xA0) Fail("an 8-bit control in the drawing");
+            Advance(1);
+        } else {
+            std::uint32_t code_point = 0;
+            const std::size_t length = platform::editing::DecodeUtf8(
+                reinterpret_cast<const unsigned char*>(bytes.data() + i), bytes.size() - i, &code_point);
+            if (length == 0 || code_point < 0xA0) Fail("a byte of text that is not UTF-8");
+            Advance(platform::editing::ColumnsOf(code_point));
+            i += length;
+            continue;
+        }
+        ++i;
+    }
+}
+
+void Send(const std::string& bytes) {
+    vterm_input_write(terminal.vterm, bytes.data(), bytes.size());
+}
+
+void SendDrawing(bool utf8) {
+    last_drawing = drawn;
+    if (std::getenv("LINE_EDITOR_TRACE") != nullptr) {
+        std::fprintf(stderr, "  drawn %s\n", Printable(drawn).c_str());
+    }
+    FollowDrawing(drawn, utf8);
+    // The tty's output processing turns LF into CR LF.
+    std::string through_tty;
+    for (const char c : drawn) {
+        if (c == '\n' && terminal.newline_returns) through_tty += '\r';
+        through_tty += c;
+    }
+    Send(through_tty);
+    drawn.clear();
+    VTermPos cursor{};
+    vterm_state_get_cursorpos(vterm_obtain_state(terminal.vterm), &cursor);
+    if (cursor.row != terminal.row || cursor.col != terminal.column) {
+        Fail("the terminal's cursor " + std::to_string(cursor.row) + "," + std::to_string(cursor.col) +
+             " is not where the editor's moves put it: " + std::to_string(terminal.row) + "," +
+             std::to_string(terminal.column) + (terminal.pending ? " pending" : ""));
+    }
+}
+
+// ------------------------------------------------------------- Checks
+
+struct Entry {
+    long start = 0;     // cells from column 0 of start_row
+    long start_row = 0; // the terminal's row of the entry's first row
+    long reached = 0;   // the farthest cell the entry has covered
+    bool exact = true;  // false once a resize cut the rows: the cells past the entry are not known
+};
+
+// A cell of the emulator holds a few code points: the base and its first marks.
+std::string FirstCodePoints(const std::string& text, int count) {
+    std::size_t end = 0;
+    for (int i = 0; i < count && end < text.size(); ++i) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    }
+    return text.substr(0, end);
+}
+
+void CheckScreen(const Model& model, const Entry& entry, bool utf8) {
+    if (!utf8) return;
+    const int width = terminal.width;
+    const Layout layout = LayOut(model, entry.start, width);
+    std::vector<std::string> expected(static_cast<std::size_t>(std::max(layout.end, entry.reached) + 1));
+    for (std::size_t i = 0; i < model.characters.size(); ++i) {
+        const Character& c = model.characters[i];
+        if (!c.tab) expected[static_cast<std::size_t>(layout.first[i])] = c.bytes == " " ? "" : c.bytes;
+    }
+    const long last = std::max(layout.end, entry.reached);
+    for (long at = entry.start; at < last; ++at) {
+        const int row = static_cast<int>(entry.start_row + at / width);
+        const int column = static_cast<int>(at % width);
+        if (row >= kRows) Fail("the entry ran past the fuzzer's screen");
+        const std::string shown = CellText(row, column);
+        const std::string want = at < layout.end ? expected[static_cast<std::size_t>(at)] : "";
+        bool covered = false;
+        for (std::size_t i = 0; i < model.characters.size(); ++i) {
+            if (model.characters[i].columns == 2 && layout.first[i] + 1 == at) covered = true;
+        }
+        if (covered) continue;
+        if (shown != FirstCodePoints(want, VTERM_MAX_CHARS_PER_CELL)) {
+            Fail("cell " + std::to_string(at) + " shows [" + shown + "], the entry [" + want + "]");
+        }
+    }
+    // The prompt before the entry, and what lies past the farthest cell.
+    if (entry.exact) {
+        for (long at = 0; at < entry.start && at < width; ++at) {
+            if (CellText(static_cast<int>(entry.start_row), static_cast<int>(at)) != "P") Fail("the prompt was touched");
+        }
+        for (long at = last; at < last + width && at < 40L * width; ++at) {
+            const std::string shown = CellText(static_cast<int>(entry.start_row + at / width), static_cast<int>(at % width));
+            if (shown != "S") Fail("a cell past the entry was touched: " + std::to_string(at));
+        }
+    }
+    // The cursor at the edit point; at the end of a full row, a wrap pending there will do.
+    const long edit = model.cursor < model.characters.size() ? layout.first[model.cursor] : layout.end;
+    const long row = entry.start_row + edit / width;
+    const int column = static_cast<int>(edit % width);
+    const bool at_pending_end = edit == layout.end && edit % width == 0 && edit > 0 &&
+                                terminal.pending && terminal.row == row - 1;
+    if (!at_pending_end && (terminal.pending || terminal.row != row || terminal.column != column)) {
+        Fail("the cursor is not at the edit point: " + std::to_string(terminal.row) + "," +
+             std::to_string(terminal.column) + " for " + std::to_string(row) + "," + std::to_string(column));
+    }
+}
+
+// The prompt fills the row up to the entry's start; the cells after it hold
+// sentinels, which only the entry may cover. A prompt of a whole row leaves a
+// wrap pending after it.
+void DrawPrompt(long start_row, long start) {
+    const int width = terminal.width;
+    std::string bytes = "\x1b[" + std::to_string(start_row + 1) + ";1H";
+    bytes += std::string(static_cast<std::size_t>(start), 'P');
+    bytes += std::string(static_cast<std::size_t>(40 * width - start), 'S');
+    if (start < width) {
+        bytes += "\x1b[" + std::to_string(start_row + 1) + ";" + std::to_string(start + 1) + "H";
+    } else {
+        bytes += "\x1b[" + std::to_string(start_row + 1) + ";" + std::to_string(width) + "HP";
+    }
+    Send(bytes);
+    terminal.row = start_row;
+    terminal.column = static_cast<int>(start < width ? start : width - 1);
+    terminal.pending = start == width;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t size) {
+    // Missing heading bytes are zeros, so that every input reaches the editor.
+    std::uint8_t heading[3] = {};
+    const std::uint8_t* data = given;
+    if (size < 3) {
+        std::memcpy(heading, given, size);
+        data = heading;
+        size = 3;
+    }
+    const int width = 10 + data[0] % 91;
+    long start = data[1] % (width + 1);
+    Settings settings;
+    settings.utf8 = (data[2] & 1) == 0;
+    settings.newline_returns = (data[2] & 2) == 0;
+    const bool draw_each_key = (data[2] & 4) == 0;
+
+    terminal = Terminal{};
+    terminal.width = width;
+    terminal.newline_returns = settings.newline_returns;
+    terminal.vterm = vterm_new(kRows, width);
+    vterm_set_utf8(terminal.vterm, settings.utf8 ? 1 : 0);
+    vterm_screen_reset(vterm_obtain_screen(terminal.vterm), 1);
+
+    static Model model;
+    model = Model{};
+    model.utf8 = settings.utf8;
+    Entry entry;
+    entry.start = start;
+    entry.start_row = 1;
+    DrawPrompt(entry.start_row, start);
+    platform::editing::ClearHistory();
+    platform::editing::Begin(settings, static_cast<int>(start), width, EmitToTerminal);
+    model.Start();
+
+    platform::editing::ByteSource source{0, NextTyped};
+    for (std::size_t i = 3; i < size; ++i) {
+        const std::uint8_t byte = data[i];
+        if (byte >= 0xF8 && i + 1 < size) {
+            // A resize: the terminal drops what no longer fits and the editor draws again.
+            const int new_width = 10 + data[++i] % 91;
+            platform::editing::Resize(new_width);
+            vterm_set_size(terminal.vterm, kRows, new_width);
+            terminal.column = std::min(terminal.column, new_width - 1);
+            terminal.pending = false;
+            entry.start = entry.start >= terminal.width || entry.start >= new_width ? new_width : entry.start;
+            terminal.width = new_width;
+            entry.exact = false;
+            SendDrawing(settings.utf8);
+            entry.reached = 0;
+            CheckScreen(model, entry, settings.utf8);
+            continue;
+        }
+        const Key& key = byte < 0x60 ? Key{std::string(1, static_cast<char>(0x20 + byte % 0x5F)), Op::kCharacter,
+                                           std::string(1, static_cast<char>(0x20 + byte % 0x5F))}
+                                     : kKeys[byte % kKeys.size()];
+        // Each kind of terminal sends its own bytes for a character.
+        const bool high = std::any_of(key.bytes.begin(), key.bytes.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80 && c != static_cast<char>(kPause); });
+        if (high && (settings.utf8 ? key.bytes == "\xe9" : key.bytes != "\xe9")) {
+            continue;
+        }
+        if (std::getenv("LINE_EDITOR_TRACE") != nullptr) {
+            std::fprintf(stderr, "key %s\n", Printable(key.bytes).c_str());
+        }
+        for (const char c : key.bytes) typed.push_back(c == static_cast<char>(kPause) ? kPause : static_cast<unsigned char>(c));
+        Outcome outcome = Outcome::kGoesOn;
+        while ((!typed.empty() || source.held >= 0) && outcome == Outcome::kGoesOn) {
+            outcome = platform::editing::Apply(platform::editing::ReadKeyPress(source, settings));
+        }
+        if (source.held >= 0) Fail("a byte read past a key");
+        const Outcome expected = model.Apply(key);
+        if (outcome != expected) Fail("the key ended the entry differently from the model");
+        if (outcome == Outcome::kGoesOn) {
+            if (draw_each_key || i + 1 == size) {
+                platform::editing::Draw();
+                SendDrawing(settings.utf8);
+                CheckScreen(model, entry, settings.utf8);
+                entry.reached = std::max(entry.reached, LayOut(model, entry.start, terminal.width).end);
+            }
+            continue;
+        }
+        if (outcome == Outcome::kDone) {
+            std::size_t length = 0;
+            const char* line = platform::editing::EntryBytes(&length);
+            if (std::string(line, length) != model.Text()) Fail("the line delivered is not the model's");
+            const Layout layout = LayOut(model, entry.start, terminal.width);
+            const int w = terminal.width;
+            const long last_cell = layout.end > entry.start ? layout.end - 1
+                                   : (entry.start % w == 0 && entry.start > 0 ? entry.start - 1 : entry.start);
+            SendDrawing(settings.utf8);
+            if (terminal.pending || terminal.column != 0 || terminal.row != entry.start_row + last_cell / terminal.width + 1) {
+                Fail("Enter left the cursor at " + std::to_string(terminal.row) + "," +
+                     std::to_string(terminal.column) + ", not at column 0 of row " +
+                     std::to_string(entry.start_row + last_cell / terminal.width + 1) + "; entry start " +
+                     std::to_string(entry.start) + " end " + std::to_string(layout.end));
+            }
+        } else {
+            SendDrawing(settings.utf8);
+        }
+        // The next entry starts where the cursor stands.
+        start = terminal.pending ? terminal.width : terminal.column;
+        entry = Entry{};
+        entry.start = start;
+        entry.start_row = terminal.row;
+        entry.exact = false;
+        if (entry.start_row > kRows - 60) break;
+        platform::editing::Begin(settings, static_cast<int>(start), terminal.width, EmitToTerminal);
+        model.Start();
+    }
+    typed.clear();
+    vterm_free(terminal.vterm);
+    return 0;
+}

@@ -17,12 +17,17 @@
 // the writes it makes, against the points where output must be out (a pause,
 // the exit; with the script waiting, no read waits).
 //
+// Last, the line editor key by key: readten with a first entry of 80 digits
+// typed one at a time and edited in its middle, and a second recalled from the
+// history, each key's writes and bytes against the shortest stream.
+//
 // Run by hand: build/default/bench/terminal_bytes [PROGRAM...]
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -42,7 +47,8 @@ constexpr int kCols = 80;
 
 struct Program {
     const char* name;
-    std::vector<std::string> typed;  // one entry per read, Enter as "\r"
+    std::vector<std::string> typed;  // what is typed at each read, Enter as "\r"
+    std::vector<std::string> labels = {};  // for the editing keys: the figure each counts in
 };
 
 const Program kPrograms[] = {
@@ -61,6 +67,24 @@ const Program kPrograms[] = {
     {"randomletters", {}},
     {"randomplaces", {}},
 };
+
+// readten: 80 digits, Left back to the middle, a digit inserted there, Enter;
+// then Up recalls that entry and Enter takes it; eight empty entries.
+Program EditingKeys() {
+    Program program{"readten", {}, {}};
+    const auto key = [&](const std::string& keys, const std::string& label) {
+        program.typed.push_back(keys);
+        program.labels.push_back(label);
+    };
+    for (int i = 0; i < 80; ++i) key(std::string(1, static_cast<char>('1' + i % 9)), "a digit typed at the end");
+    for (int i = 0; i < 40; ++i) key("\x1b[D", "Left");
+    key("5", "a digit inserted in the middle");
+    key("\r", "Enter at the middle");
+    key("\x1b[A", "Up: the entry recalled");
+    key("\r", "Enter at the end");
+    for (int i = 0; i < 8; ++i) key("\r", "");
+    return program;
+}
 
 // ------------------------------------------------------------------ Screens
 
@@ -313,6 +337,23 @@ struct Figures {
     long pauses = 0;
 };
 
+// One key's figures, and how many keys of its kind.
+struct KeyFigures {
+    std::string label;
+    long keys = 0;
+    long writes = 0;
+    long bytes = 0;
+    long shortest = 0;
+};
+
+KeyFigures& FiguresOf(std::vector<KeyFigures>& keys, const std::string& label) {
+    for (KeyFigures& key : keys) {
+        if (key.label == label) return key;
+    }
+    keys.push_back({label});
+    return keys.back();
+}
+
 // The tty turns each LF written into CR LF; the emulator gets it as the
 // terminal would.
 void Feed(VTerm* vt, const std::string& bytes) {
@@ -360,7 +401,14 @@ std::string TakeWrite(int records, Figures& figures) {
     ::_exit(127);
 }
 
-Figures OnTerminal(const Program& program) {
+// Whether the terminal echoes what is typed (its own line mode), or the
+// program does (a line edited by the library, a key read).
+bool TerminalEchoes(int master) {
+    termios mode{};
+    return ::tcgetattr(master, &mode) == 0 && (mode.c_lflag & ECHO) != 0;
+}
+
+Figures OnTerminal(const Program& program, std::vector<KeyFigures>* keys = nullptr) {
     int records[2];
     if (::pipe(records) != 0) return {};
     int master = -1;
@@ -382,6 +430,7 @@ Figures OnTerminal(const Program& program) {
     Writer writer;
     Figures figures;
     std::size_t next_entry = 0;
+    bool key_drawn = false;
     for (;;) {
         pollfd ready[2] = {{records[0], POLLIN, 0}, {master, POLLIN, 0}};
         ::poll(ready, 2, 10000);
@@ -394,23 +443,41 @@ Figures OnTerminal(const Program& program) {
         char tag = 0;
         if (::read(records[0], &tag, 1) != 1) break;
         if (tag == 'W') {
+            const long bytes_before = figures.bytes;
             const std::string bytes = TakeWrite(records[0], figures);
             Feed(vt, bytes);
             const Screen after = Snapshot(vt);
-            figures.shortest += Shortest(writer, shown, after);
+            const int shortest = Shortest(writer, shown, after);
+            figures.shortest += shortest;
             shown = after;
+            // A key's own figure is the editor's drawing; what the program
+            // writes after the entry is done is its own.
+            if (keys != nullptr && next_entry > 0 && !program.labels[next_entry - 1].empty() && !key_drawn) {
+                key_drawn = true;
+                KeyFigures& key = FiguresOf(*keys, program.labels[next_entry - 1]);
+                ++key.writes;
+                key.bytes += figures.bytes - bytes_before;
+                key.shortest += shortest;
+            }
         } else if (tag == 'R') {
             const std::string entry =
                 next_entry < program.typed.size() ? program.typed[next_entry++] : "\r";
+            const bool echoes = TerminalEchoes(master);
+            key_drawn = false;
             (void)!::write(master, entry.data(), entry.size());
-            // The terminal's echo in line mode: Enter comes back as CR LF.
-            std::string echo;
-            for (const char c : entry) echo += c == '\r' ? std::string("\r\n") : std::string(1, c);
-            vterm_input_write(vt, echo.data(), echo.size());
-            shown = Snapshot(vt);
-            writer.row = shown.row;
-            writer.col = shown.col;
-            writer.wrap_pending = false;
+            if (keys != nullptr && next_entry <= program.labels.size() && !program.labels[next_entry - 1].empty()) {
+                ++FiguresOf(*keys, program.labels[next_entry - 1]).keys;
+            }
+            if (echoes) {
+                // The terminal's echo in line mode: Enter comes back as CR LF.
+                std::string echo;
+                for (const char c : entry) echo += c == '\r' ? std::string("\r\n") : std::string(1, c);
+                vterm_input_write(vt, echo.data(), echo.size());
+                shown = Snapshot(vt);
+                writer.row = shown.row;
+                writer.col = shown.col;
+                writer.wrap_pending = false;
+            }
         } else if (tag == 'P') {
             ++figures.pauses;
         }
@@ -492,5 +559,16 @@ int main(int argc, char** argv) {
                                           : 0.0,
                     piped.writes, piped.pauses + 1);
         std::fflush(stdout);
+    }
+    bool editing_wanted = argc <= 1;
+    for (int i = 1; i < argc; ++i) editing_wanted = editing_wanted || std::strcmp(argv[i], "editing") == 0;
+    if (!editing_wanted) return 0;
+    std::vector<KeyFigures> keys;
+    OnTerminal(EditingKeys(), &keys);
+    std::printf("\nline editing in readten, per key  %8s %9s %9s\n", "writes", "bytes", "shortest");
+    for (const KeyFigures& key : keys) {
+        const double count = key.keys > 0 ? static_cast<double>(key.keys) : 1.0;
+        std::printf("%-33s %8.2f %9.2f %9.2f\n", key.label.c_str(), static_cast<double>(key.writes) / count,
+                    static_cast<double>(key.bytes) / count, static_cast<double>(key.shortest) / count);
     }
 }

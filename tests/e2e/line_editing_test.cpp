@@ -248,8 +248,14 @@ TEST_F(LineEditingTest, AMebibytePastedAtOnce) {
     // "> " and 4095 characters leave 17 on the entry's last row.
     const ScreenSnapshot screen = session.Screen();
     EXPECT_EQ(Row(screen.RowText(screen.cursor.row - 3)), Row(std::string(17, 'x')));
-    EXPECT_EQ(screen.RowText(screen.cursor.row - 2), "[" + std::string(79, 'x'));
-    EXPECT_EQ(Row(screen.RowText(screen.cursor.row - 1)), Row(std::string(49, 'x') + "]"));
+    // Built by appending: GCC's -O3 takes a literal joined to a temporary
+    // string for an overlapping copy (-Wrestrict).
+    std::string first_row = "[";
+    first_row.append(79, 'x');
+    std::string last_row(49, 'x');
+    last_row += ']';
+    EXPECT_EQ(screen.RowText(screen.cursor.row - 2), first_row);
+    EXPECT_EQ(Row(screen.RowText(screen.cursor.row - 1)), Row(last_row));
 }
 
 // Where the console would not edit, the terminal's own line mode still does:

@@ -44,10 +44,11 @@ void PutNewline() {
     PutText("\r\n");
 }
 
+// The cell lives for the call only: a signal handler's PutChar during this one
+// must not change the byte this one writes.
 void PutChar(char character) {
     EnsureConsole();
-    static char cell;
-    cell = character;
+    const char cell = character;
     platform::WriteConsoleA(console_state.output_handle, &cell, 1, &chars_written, nullptr);
 }
 

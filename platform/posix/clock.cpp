@@ -2,6 +2,7 @@
 // calendar records, the conversion of such a record to 100 ns ticks, and the
 // monotonic deadlines of the layer's waits.
 
+#include <climits>
 #include <cstdint>
 #include <ctime>
 
@@ -61,45 +62,6 @@ void ReadClock(posix::Zone zone, SYSTEMTIME* time) {
 
 namespace posix {
 
-Deadline DeadlineIn(int wait_ms) {
-    Deadline deadline;
-    if (wait_ms < 0) {
-        return deadline;
-    }
-    deadline.forever = false;
-    ::clock_gettime(CLOCK_MONOTONIC, &deadline.at);
-    deadline.at.tv_sec += wait_ms / 1000;
-    deadline.at.tv_nsec += static_cast<long>(wait_ms % 1000) * 1000000L;
-    if (deadline.at.tv_nsec >= 1000000000L) {
-        deadline.at.tv_sec += 1;
-        deadline.at.tv_nsec -= 1000000000L;
-    }
-    return deadline;
-}
-
-timespec TimeLeft(const Deadline& deadline) {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    timespec left{deadline.at.tv_sec - now.tv_sec, deadline.at.tv_nsec - now.tv_nsec};
-    if (left.tv_nsec < 0) {
-        left.tv_sec -= 1;
-        left.tv_nsec += 1000000000L;
-    }
-    if (left.tv_sec < 0) {
-        left = {0, 0};
-    }
-    return left;
-}
-
-// Rounded up, so that a wait never ends before its deadline.
-int MillisecondsLeft(const Deadline& deadline) {
-    if (deadline.forever) {
-        return -1;
-    }
-    const timespec left = TimeLeft(deadline);
-    return static_cast<int>(left.tv_sec * 1000 + (left.tv_nsec + 999999L) / 1000000L);
-}
-
 void SystemTimeAt(std::time_t seconds, long nanoseconds, Zone zone, SYSTEMTIME* time) {
     std::tm fields{};
     if (zone == Zone::kUtc) {
@@ -108,6 +70,31 @@ void SystemTimeAt(std::time_t seconds, long nanoseconds, Zone zone, SYSTEMTIME* 
         ::localtime_r(&seconds, &fields);
     }
     FillSystemTime(fields, nanoseconds, time);
+}
+
+timespec DeadlineAfter(DWORD milliseconds) {
+    timespec deadline{};
+    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline.tv_sec += static_cast<time_t>(milliseconds / 1000);
+    deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+        deadline.tv_sec += 1;
+        deadline.tv_nsec -= 1000000000L;
+    }
+    return deadline;
+}
+
+int MillisecondsUntil(const timespec& deadline) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long left_ns =
+        (static_cast<long long>(deadline.tv_sec) - now.tv_sec) * 1000000000LL +
+        (deadline.tv_nsec - now.tv_nsec);
+    if (left_ns <= 0) {
+        return 0;
+    }
+    const long long left_ms = (left_ns + 999999) / 1000000;
+    return left_ms < INT_MAX ? static_cast<int>(left_ms) : INT_MAX;
 }
 
 }  // namespace posix

@@ -1,7 +1,8 @@
 // What the POSIX files of the platform layer share: the retry of interrupted
-// calls, the terminal test, the output buffer's entry points, the terminal
-// translation that the buffer defers to, and the way into the terminal's mode.
-// Only declarations and one small template live here; each definition has the
+// calls, deadlines for waits, one output call at a time, the terminal test,
+// the output buffer's entry points, the terminal translation that the buffer
+// defers to, and the way into the terminal's mode.
+// Only declarations, one small template and one small class live here; each definition has the
 // file of its concern.
 #pragma once
 
@@ -29,12 +30,43 @@ auto RetryOnInterrupt(Call call) {
     return result;
 }
 
-// output.cpp: whether a handle is a terminal, and the gathered output.
-// ReleaseHeldText releases what the translation holds for the descriptor in
-// use; true when it held anything.
+// output_calls.cpp: one output call at a time. Every way into the output (an
+// operation of platform.h, and FlushOutput, SettleCursor and FinishOutput) is
+// an OutputCall. One that starts while another is in progress (a signal
+// handler's, during the program's call) must leave the output alone: it holds
+// what it asks for, whole, and the call in progress makes it as soon as its own
+// work is done, in the order asked, and sends it out. All of them leave
+// errno as they found it. Within a call, output goes through the functions
+// below that are no call of their own (WriteText, Emit, SendGathered,
+// PutCursorInPlace): FlushOutput or SettleCursor there would take itself for
+// a handler's and do nothing.
+class OutputCall {
+public:
+    OutputCall();
+    ~OutputCall();
+    OutputCall(const OutputCall&) = delete;
+    OutputCall& operator=(const OutputCall&) = delete;
+    bool Interrupts() const { return interrupts_; }
+
+private:
+    bool interrupts_;
+    int saved_errno_;
+};
+void HoldText(int fd, const void* bytes, std::size_t count);
+void HoldCursorMove(int fd, COORD position);
+void HoldColour(int fd, WORD attribute);
+
+// output.cpp: whether a handle is a terminal, the gathered output, and what a
+// write of text does (WriteText: translated for a terminal and written out,
+// or gathered). SendGathered writes out what is gathered; FlushOutput and
+// FinishOutput are the calls that do it for the input side, a pause and the
+// exit. ReleaseHeldText releases what the translation holds for the
+// descriptor in use; true when it held anything.
 bool IsTerminal(HANDLE handle);
 void UseOutput(int fd);
 void Emit(int fd, const char* bytes, std::size_t count);
+void SendGathered();
+void WriteText(int fd, const void* bytes, std::size_t count);
 void FlushOutput();
 bool ReleaseHeldText();
 void FinishOutput();
@@ -53,14 +85,19 @@ bool TerminalIsEightBit();
 
 // terminal_text.cpp: text for a terminal, translated and written out at once;
 // the start of every output operation on a terminal, which sends the colour
-// again after a stop; how many there were; the terminal's width.
+// again after a stop; how many there were; the terminal's width; what a
+// cursor move and a colour change do.
 void EmitForTerminal(int fd, const unsigned char* bytes, std::size_t count);
 void BeginTerminalOutput(int fd);
 unsigned long TerminalOutputCount();
 int TerminalColumns(int fd);
+BOOL MoveTerminalCursor(int fd, COORD position);
+BOOL SetTerminalColour(int fd, WORD attribute);
 // A clear of the whole screen erases without moving the cursor; the cursor is
-// put where the blanks would have left it before anything else needs it there.
+// put where the blanks would have left it before anything else needs it there
+// (SettleCursor is the call, PutCursorInPlace what it does).
 void SettleCursor();
+void PutCursorInPlace();
 
 // cursor_column.cpp: where the layer's own output left the cursor on its row,
 // on rows as wide as the terminal last said.
@@ -97,19 +134,15 @@ bool TakeEditedLine(int fd);
 int TakeKeyAhead();
 void DropKeysAhead();
 
-// clock.cpp: a moment on the monotonic clock, wait_ms from now (never when
-// negative), and the time left until it, so that no signal lengthens a wait.
-struct Deadline {
-    bool forever = true;
-    timespec at{};
-};
-Deadline DeadlineIn(int wait_ms);
-timespec TimeLeft(const Deadline& deadline);
-int MillisecondsLeft(const Deadline& deadline);
-
 // clock.cpp: the calendar record of a moment, `seconds` since 1970 and
 // `nanoseconds`, in UTC or in the local zone.
 enum class Zone { kUtc, kLocal };
 void SystemTimeAt(std::time_t seconds, long nanoseconds, Zone zone, SYSTEMTIME* time);
+// A deadline on the monotonic clock, which neither signals nor a change of the
+// time of day move: a wait that a signal interrupts goes on to the same
+// deadline, so that no number of signals lengthens or shortens it. The time
+// left is rounded up to whole milliseconds, for poll, and is 0 once passed.
+timespec DeadlineAfter(DWORD milliseconds);
+int MillisecondsUntil(const timespec& deadline);
 
 }  // namespace platform::posix

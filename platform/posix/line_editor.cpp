@@ -57,6 +57,22 @@ EditedRead edited;
 
 // ------------------------------------------------------------- Waiting
 
+// A wait's end on the monotonic clock, so that no signal lengthens it; none
+// for a wait for ever.
+struct Deadline {
+    bool forever = true;
+    timespec at{};
+};
+
+Deadline DeadlineIn(int wait_ms) {
+    return wait_ms < 0 ? Deadline{} : Deadline{false, DeadlineAfter(static_cast<DWORD>(wait_ms))};
+}
+
+timespec TimeLeft(const Deadline& deadline) {
+    const int left_ms = MillisecondsUntil(deadline.at);
+    return {left_ms / 1000, static_cast<long>(left_ms % 1000) * 1000000L};
+}
+
 enum class Waited { kReadable, kTimedOut, kSignalled };
 
 // The borrowed signals are let through only inside the wait, so that one that

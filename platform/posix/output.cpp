@@ -107,7 +107,7 @@ bool IsTerminal(HANDLE handle) {
 void UseOutput(int fd) {
     if (fd != output.fd) {
         ReleaseHeldLead(output.fd);
-        FlushOutput();
+        SendGathered();
         output.fd = fd;
         RegisterExitFlush();
     }
@@ -117,7 +117,7 @@ void Emit(int fd, const char* bytes, std::size_t count) {
     UseOutput(fd);
     while (count > 0) {
         if (output.used == sizeof output.bytes) {
-            FlushOutput();
+            SendGathered();
         }
         const std::size_t room = sizeof output.bytes - output.used;
         const std::size_t part = count < room ? count : room;
@@ -128,7 +128,7 @@ void Emit(int fd, const char* bytes, std::size_t count) {
     }
 }
 
-void FlushOutput() {
+void SendGathered() {
     if (output.used > 0) {
         WriteAll(output.fd, output.bytes, output.used);
         output.used = 0;
@@ -137,12 +137,31 @@ void FlushOutput() {
 
 bool ReleaseHeldText() { return ReleaseHeldLead(output.fd); }
 
+void WriteText(int fd, const void* bytes, std::size_t count) {
+    if (IsTerminal(fd)) {
+        EmitForTerminal(fd, static_cast<const unsigned char*>(bytes), count);
+    } else {
+        Emit(fd, static_cast<const char*>(bytes), count);
+    }
+}
+
+// A flush asked for while another call is in progress is that call's to do.
+void FlushOutput() {
+    const OutputCall call;
+    if (!call.Interrupts()) {
+        SendGathered();
+    }
+}
+
 // At the exit nothing more can follow a held byte, and the cursor goes where
 // the last operation left it.
 void FinishOutput() {
-    SettleCursor();
-    ReleaseHeldLead(output.fd);
-    FlushOutput();
+    const OutputCall call;
+    if (!call.Interrupts()) {
+        PutCursorInPlace();
+        ReleaseHeldLead(output.fd);
+        SendGathered();
+    }
 }
 
 }  // namespace posix
@@ -159,10 +178,13 @@ HANDLE GetStdHandle(DWORD which) {
 
 BOOL WriteConsoleA(HANDLE handle, const void* bytes, DWORD count, DWORD* written, void*) {
     const int fd = static_cast<int>(handle);
-    if (posix::IsTerminal(handle)) {
-        posix::EmitForTerminal(fd, static_cast<const unsigned char*>(bytes), count);
-    } else {
-        posix::Emit(fd, static_cast<const char*>(bytes), count);
+    {
+        const posix::OutputCall call;
+        if (call.Interrupts()) {
+            posix::HoldText(fd, bytes, count);
+        } else {
+            posix::WriteText(fd, bytes, count);
+        }
     }
     if (written != nullptr) {
         *written = count;

@@ -12,10 +12,9 @@ namespace platform {
 void Sleep(DWORD milliseconds) {
     posix::SettleCursor();
     posix::FlushOutput();
-    timespec remaining{static_cast<time_t>(milliseconds / 1000),
-                       static_cast<long>(milliseconds % 1000) * 1000000L};
-    // An interrupted sleep goes on for the time that is left.
-    while (::nanosleep(&remaining, &remaining) == -1 && errno == EINTR) {
+    // An interrupted sleep goes on to the same deadline.
+    const timespec deadline = posix::DeadlineAfter(milliseconds);
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
     }
 }
 

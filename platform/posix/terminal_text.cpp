@@ -252,8 +252,6 @@ bool EmitBlanksFromTheTop(int fd, const unsigned char* bytes, std::size_t count)
         return true;
     }
     Sequence erase;
-    int settle_row = size.rows - 1;
-    int settle_column = size.columns - 1;
     if (count >= cells) {
         erase.Add("\x1b[J");
         EmitSequence(fd, erase);
@@ -262,14 +260,16 @@ bool EmitBlanksFromTheTop(int fd, const unsigned char* bytes, std::size_t count)
         PlaceCursor(fd, last / size.columns, last % size.columns);
         erase.Add("\x1b[1J");
         EmitSequence(fd, erase);
-        settle_row = static_cast<int>(count) / size.columns;
-        settle_column = static_cast<int>(count) % size.columns;
     }
+    // The console leaves the cursor past the last blank, on the row below the
+    // full ones; blanks that fill the screen leave that row at the bottom, the
+    // console having scrolled to it.
+    const int rows_filled = static_cast<int>(count) / size.columns;
     terminal.settle_pending = true;
     terminal.settle_fd = fd;
-    terminal.settle_row = settle_row;
-    terminal.settle_column = settle_column;
-    TrackCursorAt({settle_column, false});
+    terminal.settle_row = rows_filled < size.rows ? rows_filled : size.rows - 1;
+    terminal.settle_column = static_cast<int>(count) % size.columns;
+    TrackCursorAt({terminal.settle_column, false});
     return true;
 }
 
@@ -299,67 +299,92 @@ void EmitForTerminal(int fd, const unsigned char* bytes, std::size_t count) {
             terminal.cursor_known = false;
         }
     }
-    FlushOutput();
+    SendGathered();
 }
 
 // Before a read (whose echo moves the cursor), a pause and the exit; from then
 // on the program's own output may move it too. None of them is text, so what a
 // text left held goes out as its glyphs first; a dumb terminal's held C2 waits
 // on for the byte after it, since alone it shows nothing.
-void SettleCursor() {
+void PutCursorInPlace() {
     const bool released = !TerminalIsDumb() && ReleaseHeldText();
     const bool settling = terminal.settle_pending;
     Settle();
     if (released || settling) {
-        FlushOutput();
+        SendGathered();
     }
     terminal.cursor_known = false;
+}
+
+// Asked for while another call is in progress, that call still has the cursor.
+void SettleCursor() {
+    const OutputCall call;
+    if (!call.Interrupts()) {
+        PutCursorInPlace();
+    }
+}
+
+BOOL MoveTerminalCursor(int fd, COORD position) {
+    if (!IsTerminal(fd) || TerminalIsDumb() || position.X < 0 || position.Y < 0) {
+        return 0;
+    }
+    ++output_operations;
+    BeginTerminalOutput(fd);
+    // Where the cursor already stands after an erase, nothing needs sending.
+    const bool already_there = terminal.settle_pending && terminal.cursor_known &&
+                               terminal.row == position.Y && terminal.column == position.X;
+    terminal.settle_pending = false;
+    if (!already_there) {
+        PlaceCursor(fd, position.Y, position.X);
+    }
+    TrackCursorAt({position.X, false});
+    SendGathered();
+    return 1;
+}
+
+BOOL SetTerminalColour(int fd, WORD attribute) {
+    if (!IsTerminal(fd) || TerminalIsDumb()) {
+        return 0;
+    }
+    ++output_operations;
+    // A colour that goes out whole needs nothing more after a stop.
+    const bool continued = ForgetAfterStop();
+    UseOutput(fd);
+    const Sequence whole = WholeColour(attribute);
+    if (!terminal.colour_sent || continued) {
+        EmitSequence(fd, whole);
+    } else {
+        const Sequence change = ColourChange(terminal.colour, attribute);
+        if (change.length > 0) {
+            EmitSequence(fd, change.length <= whole.length ? change : whole);
+        }
+    }
+    terminal.colour_sent = true;
+    terminal.colour = attribute;
+    SendGathered();
+    return 1;
 }
 
 }  // namespace posix
 
 BOOL SetConsoleCursorPosition(HANDLE handle, COORD position) {
-    if (!posix::IsTerminal(handle) || posix::TerminalIsDumb() || position.X < 0 || position.Y < 0) {
-        return 0;
-    }
     const int fd = static_cast<int>(handle);
-    ++posix::output_operations;
-    posix::BeginTerminalOutput(fd);
-    // Where the cursor already stands after an erase, nothing needs sending.
-    const bool already_there = posix::terminal.settle_pending && posix::terminal.cursor_known &&
-                               posix::terminal.row == position.Y &&
-                               posix::terminal.column == position.X;
-    posix::terminal.settle_pending = false;
-    if (!already_there) {
-        posix::PlaceCursor(fd, position.Y, position.X);
+    const posix::OutputCall call;
+    if (call.Interrupts()) {
+        posix::HoldCursorMove(fd, position);
+        return 1;
     }
-    posix::TrackCursorAt({position.X, false});
-    posix::FlushOutput();
-    return 1;
+    return posix::MoveTerminalCursor(fd, position);
 }
 
 BOOL SetConsoleTextAttribute(HANDLE handle, WORD attribute) {
-    if (!posix::IsTerminal(handle) || posix::TerminalIsDumb()) {
-        return 0;
-    }
     const int fd = static_cast<int>(handle);
-    ++posix::output_operations;
-    // A colour that goes out whole needs nothing more after a stop.
-    const bool continued = posix::ForgetAfterStop();
-    posix::UseOutput(fd);
-    const posix::Sequence whole = posix::WholeColour(attribute);
-    if (!posix::terminal.colour_sent || continued) {
-        posix::EmitSequence(fd, whole);
-    } else {
-        const posix::Sequence change = posix::ColourChange(posix::terminal.colour, attribute);
-        if (change.length > 0) {
-            posix::EmitSequence(fd, change.length <= whole.length ? change : whole);
-        }
+    const posix::OutputCall call;
+    if (call.Interrupts()) {
+        posix::HoldColour(fd, attribute);
+        return 1;
     }
-    posix::terminal.colour_sent = true;
-    posix::terminal.colour = attribute;
-    posix::FlushOutput();
-    return 1;
+    return posix::SetTerminalColour(fd, attribute);
 }
 
 }  // namespace platform

@@ -131,5 +131,50 @@ TEST_F(GuestProgramTest, AClearBlanksTwoThousandCellsAndScrollsNothing) {
     }
 }
 
+// 2000 blanks of the program's own from the top left leave the cursor where
+// the console leaves it: past the 2000th cell, on the row below them, which on
+// a screen of at most 2000 cells is the bottom row once the console scrolled.
+// The text after them shows where: the screen is blank either way.
+TEST_F(GuestProgramTest, TextAfterTheProgramsOwnBlanksLandsWhereTheConsolePutsIt) {
+    struct Case {
+        int rows;
+        int cols;
+        std::vector<std::string> attribute;
+        Cursor star;
+    };
+    const Case cases[] = {
+        {25, 80, {}, {24, 0}},    {25, 80, {"1E"}, {24, 0}},   {24, 80, {}, {23, 0}},
+        {24, 80, {"1E"}, {23, 0}}, {12, 40, {}, {11, 0}},     {43, 132, {}, {15, 20}},
+        {43, 132, {"1E"}, {15, 20}}, {20, 90, {}, {19, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows) +
+                     (c.attribute.empty() ? "" : " in " + c.attribute[0]));
+        std::vector<std::string> args = {"blanks"};
+        args.insert(args.end(), c.attribute.begin(), c.attribute.end());
+        PtySession session(kGuest, args, c.rows, c.cols);
+        EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+        const ScreenSnapshot screen = session.Screen();
+        EXPECT_EQ(screen.At(c.star.row, c.star.col).text, "*");
+        EXPECT_EQ(screen.cursor, (Cursor{c.star.row, c.star.col + 1}));
+        int others = 0;
+        for (int cell = 0; cell < std::min(2000, c.rows * c.cols); ++cell) {
+            const int row = cell / c.cols;
+            const int col = cell % c.cols;
+            const std::string& text = screen.At(row, col).text;
+            if (!(row == c.star.row && col == c.star.col) && !text.empty() && text != " ") ++others;
+        }
+        EXPECT_EQ(others, 0) << "blanks in the first 2000 cells";
+    }
+}
+
+// A program that returns from main, without ExitProcess, still gets out what
+// was gathered for its pipe.
+TEST(GuestProgramPipedTest, ReturningFromMainSendsTheGatheredOutput) {
+    const RunResult result = RunProgram(kGuest, {.args = {"return"}});
+    ExpectEndedCleanly(result);
+    EXPECT_EQ(result.output, "gathered, then out at the exit\r\n");
+}
+
 }  // namespace
 }  // namespace e2e

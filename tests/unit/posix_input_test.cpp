@@ -132,8 +132,9 @@ Reports ReadBoth(int output_fd, std::string& output, int report_fd,
 }
 
 // A child that has not ended a few seconds after its terminal or pipes went
-// quiet is killed, with the job it started, so that a failing case ends.
-bool ReapedWithZero(pid_t child, pid_t job = 0) {
+// quiet is killed, with the job it started, so that a failing case ends; -1
+// then, and the wait status otherwise.
+int ReapedStatus(pid_t child, pid_t job = 0) {
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (::waitpid(child, &status, WNOHANG) == 0) {
@@ -142,11 +143,16 @@ bool ReapedWithZero(pid_t child, pid_t job = 0) {
             if (job > 0) ::kill(job, SIGKILL);
             ::kill(child, SIGKILL);
             ::waitpid(child, &status, 0);
-            return false;
+            return -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return status;
+}
+
+bool ReapedWithZero(pid_t child, pid_t job = 0) {
+    const int status = ReapedStatus(child, job);
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 ChildRun RunWithPipedInput(Stdin source, const std::string& input, const std::vector<Step>& steps) {
@@ -619,6 +625,62 @@ TEST_F(PosixTerminalInputTest, AProgramsHandlerFindsTheModeBackAndTheKeyReadGoes
     EXPECT_TRUE(raw_before) << "the signal came during the key read";
     EXPECT_TRUE(raw_again) << "key mode again after the handler";
     EXPECT_EQ(output, "done") << "the key was not echoed";
+}
+
+void InstallOneShotReportingHandler(int report_fd) {
+    InstallReportingHandler(report_fd);
+    SetDisposition(SIGTERM, ReportModeOnSignal, SA_RESETHAND);
+}
+
+// Waits for signals for good: only one whose action ends the process ends it.
+void AwaitSignals(int) {
+    for (;;) ::pause();
+}
+
+// A one-shot handler that SIGTERM during a key read runs is gone afterwards: a
+// second SIGTERM, during the same read or after it, meets the default action
+// and ends the process, which leaves the terminal's mode as it found it.
+TEST_F(PosixTerminalInputTest, AOneShotHandlerRunDuringAKeyReadIsGoneAfterwards) {
+    for (const bool second_during_the_read : {true, false}) {
+        SCOPED_TRACE(second_during_the_read ? "second signal during the read" : "after it");
+        const StepsOnTerminal started = StartOnTerminal(
+            {Call(InstallOneShotReportingHandler), Ready(), Keystroke(), Ready(), Call(AwaitSignals)},
+            false);
+        ASSERT_GT(started.terminal.pid, 0);
+        const TerminalChild& terminal = started.terminal;
+        const auto is_raw = [&] { return !IsCanonical(ModeOf(terminal.master)); };
+        int readiness = 0;
+        bool raw_at_each_signal = true;
+        // Readiness: at the key read; in the handler; after the read.
+        const auto act = [&](pid_t) {
+            ++readiness;
+            if (readiness == 1 || (readiness == 2 && second_during_the_read)) {
+                raw_at_each_signal = Within(std::chrono::seconds(5), is_raw) && raw_at_each_signal;
+                ::kill(terminal.pid, SIGTERM);
+            } else if (readiness == 2) {
+                WriteAll(terminal.master, "a");
+            } else if (readiness == 3 && !second_during_the_read) {
+                ::kill(terminal.pid, SIGTERM);
+            } else {
+                ::kill(terminal.pid, SIGKILL);  // the handler ran again
+            }
+        };
+        std::string output;
+        const Reports reports = ReadBoth(terminal.master, output, started.report, act);
+        const int status = ReapedStatus(terminal.pid);
+        const termios after = ModeOf(terminal.master);
+        ::close(terminal.master);
+        ::close(started.report);
+        EXPECT_TRUE(raw_at_each_signal) << "each signal during the read came in key mode";
+        EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+            << "ended by the second SIGTERM; status " << std::hex << status;
+        const std::vector<std::string> delivered =
+            second_during_the_read ? std::vector<std::string>{"canonical"}
+                                   : std::vector<std::string>{"canonical", "a"};
+        EXPECT_EQ(reports.deliveries, delivered);
+        EXPECT_TRUE(IsCanonical(after));
+        EXPECT_EQ(after.c_lflag, terminal.line_mode.c_lflag);
+    }
 }
 
 // ------------------------------------------------- Gathered output before a read

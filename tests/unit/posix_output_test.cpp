@@ -6,18 +6,34 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <console80/console.h>
 #include "platform/platform.h"
 #include "tests/unit/write_calls.h"
+
+// The most bytes one write(2) of this process takes: 0 for no limit. A child
+// that sets it finds every write of the library's cut short.
+static std::size_t write_limit = 0;
+
+// Every write of this program, the library's among them, goes through here.
+extern "C" ssize_t write(int fd, const void* bytes, std::size_t count) {
+    if (write_limit > 0 && count > write_limit) count = write_limit;
+    return ::syscall(SYS_write, fd, bytes, count);
+}
 
 namespace {
 
@@ -41,13 +57,24 @@ struct ChildRun {
     std::string output;
 };
 
-std::string ReadAll(int fd) {
+// How the parent reads what the child writes: `takes` bytes at a time, and
+// `before_reading` first, with the child running and nothing read yet; then
+// `after_each_read`, which may act on the child as its output arrives.
+struct Reader {
+    std::size_t takes = 4096;
+    std::function<void(pid_t child, int fd)> before_reading;
+    std::function<void(pid_t child, const std::string& so_far)> after_each_read;
+};
+
+std::string ReadAll(int fd, pid_t child = 0, const Reader& reader = {}) {
     std::string bytes;
-    char chunk[4096];
+    if (reader.before_reading) reader.before_reading(child, fd);
+    std::vector<char> chunk(reader.takes);
     for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (reader.after_each_read && !bytes.empty()) reader.after_each_read(child, bytes);
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
         if (got > 0) {
-            bytes.append(chunk, static_cast<std::size_t>(got));
+            bytes.append(chunk.data(), static_cast<std::size_t>(got));
         } else if (got < 0 && errno == EINTR) {
             continue;
         } else {
@@ -86,7 +113,8 @@ void DescribeTerminal(const Environment& environment) {
 
 // Runs body in a child whose stdout is a pseudo-terminal; returns what the
 // terminal received. Output processing is off, so the bytes arrive as written.
-ChildRun OnTerminal(const std::function<void()>& body, const Environment& environment = {}) {
+ChildRun OnTerminal(const std::function<void()>& body, const Environment& environment = {},
+                    const Reader& reader = {}) {
     int master = -1;
     winsize size{25, 80, 0, 0};
     const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
@@ -104,14 +132,14 @@ ChildRun OnTerminal(const std::function<void()>& body, const Environment& enviro
         platform::ExitProcess(0);
     }
     ChildRun run;
-    run.output = ReadAll(master);
+    run.output = ReadAll(master, child, reader);
     run.exit_status = Reap(child);
     ::close(master);
     return run;
 }
 
 // Runs body in a child whose stdout is a pipe.
-ChildRun OnPipe(const std::function<void()>& body) {
+ChildRun OnPipe(const std::function<void()>& body, const Reader& reader = {}) {
     int ends[2];
     if (::pipe(ends) != 0) return {};
     const pid_t child = ::fork();
@@ -124,7 +152,7 @@ ChildRun OnPipe(const std::function<void()>& body) {
     }
     ::close(ends[1]);
     ChildRun run;
-    run.output = ReadAll(ends[0]);
+    run.output = ReadAll(ends[0], child, reader);
     run.exit_status = Reap(child);
     ::close(ends[0]);
     return run;
@@ -142,6 +170,29 @@ int ExitStatusWith(const std::function<void()>& prepare, const std::function<voi
 }
 
 bool ExitedWithZero(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+// Where two long streams first differ, with the bytes around it.
+std::string Difference(const std::string& got, const std::string& expected) {
+    std::size_t at = 0;
+    while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+    const std::size_t from = at < 20 ? 0 : at - 20;
+    return "sizes " + std::to_string(got.size()) + " and " + std::to_string(expected.size()) +
+           ", first difference at " + std::to_string(at) + ": got " +
+           ::testing::PrintToString(got.substr(from, 60)) + ", expected " +
+           ::testing::PrintToString(expected.substr(from, 60));
+}
+
+// Numbered pieces, so that a piece repeated, lost or out of place shows.
+std::string NumberedText(std::size_t size) {
+    std::string text;
+    char piece[16];
+    for (unsigned number = 0; text.size() < size; ++number) {
+        std::snprintf(piece, sizeof piece, "%09u|", number);
+        text += piece;
+    }
+    text.resize(size);
+    return text;
+}
 
 void MarkCursorAndColour() {
     Write("a");
@@ -255,6 +306,39 @@ TEST(PosixOutput, ControlBytesOtherThanTheConsolesOwnShowAsGlyphs) {
     for (const Case& c : cases) {
         const ChildRun run = OnTerminal([&] { Write(c.written); });
         EXPECT_EQ(run.output, c.shown) << "written: " << ::testing::PrintToString(c.written);
+    }
+}
+
+// Every control byte, each alone: its code page 437 glyph, or itself where the
+// console acts on it.
+TEST(PosixOutput, EachControlByteShowsItsOwnGlyph) {
+    const std::pair<unsigned char, std::string> glyphs[] = {
+        {0x00, " "},      {0x01, "\u263A"}, {0x02, "\u263B"}, {0x03, "\u2665"},
+        {0x04, "\u2666"}, {0x05, "\u2663"}, {0x06, "\u2660"}, {0x07, "\a"},
+        {0x08, "\b"},     {0x09, "\t"},     {0x0A, "\n"},     {0x0B, "\u2642"},
+        {0x0C, "\u2640"}, {0x0D, "\r"},     {0x0E, "\u266B"}, {0x0F, "\u263C"},
+        {0x10, "\u25BA"}, {0x11, "\u25C4"}, {0x12, "\u2195"}, {0x13, "\u203C"},
+        {0x14, "\u00B6"}, {0x15, "\u00A7"}, {0x16, "\u25AC"}, {0x17, "\u21A8"},
+        {0x18, "\u2191"}, {0x19, "\u2193"}, {0x1A, "\u2192"}, {0x1B, "\u2190"},
+        {0x1C, "\u221F"}, {0x1D, "\u2194"}, {0x1E, "\u25B2"}, {0x1F, "\u25BC"},
+        {0x7F, "\u2302"},
+    };
+    // Each byte in a write of its own, after a mark that no glyph contains.
+    const ChildRun run = OnTerminal([&] {
+        for (const auto& [byte, glyph] : glyphs) {
+            Write("|");
+            Write(std::string(1, static_cast<char>(byte)));
+        }
+    });
+    std::vector<std::string> shown;
+    for (std::size_t at = run.output.find('|'); at != std::string::npos;) {
+        const std::size_t next = run.output.find('|', at + 1);
+        shown.push_back(run.output.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+        at = next;
+    }
+    ASSERT_EQ(shown.size(), std::size(glyphs)) << ::testing::PrintToString(run.output);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_EQ(shown[i], glyphs[i].second) << "byte 0x" << std::hex << +glyphs[i].first;
     }
 }
 
@@ -532,6 +616,88 @@ TEST(PosixOutput, ALargeWriteArrivesWhole) {
     EXPECT_EQ(run.output, big);
 }
 
+// Text past the buffer's size, glyphs, a held lead byte, cursor moves and colours.
+void WriteOfEveryKind() {
+    MarkCursorAndColour();
+    Write(NumberedText(200000));
+    Write("\x01\x7f\xc2");
+    Attribute(0x4007);
+    Move(79, 24);
+    Write("\x9b" "end");
+    Attribute(0x07);
+}
+
+// Standard output left non-blocking, and on a pipe one page long: a reader
+// slower than the writer makes writes take part of what they are given, or
+// nothing.
+void WriteWithoutWaiting() {
+    ::fcntl(STDOUT_FILENO, F_SETFL, ::fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+    ::fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 4096);
+    WriteOfEveryKind();
+}
+
+// A write that takes a few bytes at a time, or a reader that does: each byte
+// goes out once and in order, the same stream as with whole writes.
+TEST(PosixOutput, PartialWritesSendEveryByteOnceInOrder) {
+    const std::string on_terminal = OnTerminal(WriteOfEveryKind).output;
+    const std::string on_pipe = OnPipe(WriteOfEveryKind).output;
+    ASSERT_GT(on_terminal.size(), 200000u);
+    ASSERT_GT(on_pipe.size(), 200000u);
+    const auto short_writes = [] {
+        write_limit = 7;
+        WriteOfEveryKind();
+    };
+    Reader slow;
+    slow.takes = 3;
+    struct Case {
+        const char* what;
+        ChildRun run;
+        const std::string& expected;
+    };
+    const Case cases[] = {
+        {"terminal, writes of at most 7 bytes", OnTerminal(short_writes), on_terminal},
+        {"pipe, writes of at most 7 bytes", OnPipe(short_writes), on_pipe},
+        {"terminal, non-blocking, read 3 bytes at a time", OnTerminal(WriteWithoutWaiting, {}, slow),
+         on_terminal},
+        {"pipe, non-blocking, read 3 bytes at a time", OnPipe(WriteWithoutWaiting, slow), on_pipe},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(ExitedWithZero(c.run.exit_status));
+        EXPECT_TRUE(c.run.output == c.expected) << Difference(c.run.output, c.expected);
+    }
+}
+
+void ResizeTerminal(unsigned short rows, unsigned short columns) {
+    const winsize size{rows, columns, 0, 0};
+    ::ioctl(STDOUT_FILENO, TIOCSWINSZ, &size);
+}
+
+// A clear in the terminal's own colours is an erase: of the whole screen where
+// it has at most 2000 cells, up to the 2000th cell on a larger one; the move
+// home after it costs nothing where the cursor already stands there.
+TEST(PosixOutput, AClearSendsTheEraseForTheScreensSize) {
+    struct Case {
+        unsigned short rows;
+        unsigned short columns;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {25, 80, "\x1b[H\x1b[J"},  // exactly 2000 cells
+        {24, 80, "\x1b[H\x1b[J"},
+        {12, 40, "\x1b[H\x1b[J"},
+        {43, 132, "\x1b[H\x1b[16;20H\x1b[1J\x1b[H"},  // cell 1999 is row 15, column 19
+        {26, 80, "\x1b[H\x1b[25;80H\x1b[1J\x1b[H"},
+    };
+    for (const Case& c : cases) {
+        const ChildRun run = OnTerminal([&] {
+            ResizeTerminal(c.rows, c.columns);
+            ClearScreen();
+        });
+        EXPECT_EQ(run.output, c.sent) << c.columns << "x" << c.rows;
+    }
+}
+
 TEST(PosixOutput, RefusedWritesNeverEndTheProgramWithAnError) {
     const auto write_a_lot = [] {
         for (int i = 0; i < 1000; ++i) MarkCursorAndColour();
@@ -551,6 +717,24 @@ TEST(PosixOutput, RefusedWritesNeverEndTheProgramWithAnError) {
     EXPECT_TRUE(ExitedWithZero(ExitStatusWith(closed_stdout, write_a_lot))) << "closed stdout";
     EXPECT_TRUE(ExitedWithZero(ExitStatusWith(full_disk, write_a_lot))) << "/dev/full";
     EXPECT_TRUE(ExitedWithZero(ExitStatusWith(reader_gone, write_a_lot))) << "closed pipe";
+}
+
+// A refused write leaves errno as the program had it, so that a handler's
+// call cannot change what the code it interrupted is about to read there.
+TEST(PosixOutput, RefusedWritesLeaveErrnoAsItWas) {
+    const auto write_and_send = [] {
+        errno = EDOM;
+        MarkCursorAndColour();
+        platform::Sleep(0);
+        std::_Exit(errno == EDOM ? 0 : 3);
+    };
+    const std::function<void()> closed_stdout = [] { ::close(STDOUT_FILENO); };
+    const std::function<void()> full_disk = [] {
+        const int full = ::open("/dev/full", O_WRONLY);
+        ::dup2(full, STDOUT_FILENO);
+    };
+    EXPECT_TRUE(ExitedWithZero(ExitStatusWith(closed_stdout, write_and_send))) << "closed stdout";
+    EXPECT_TRUE(ExitedWithZero(ExitStatusWith(full_disk, write_and_send))) << "/dev/full";
 }
 
 // Standard output on a pipe whose reader has gone.
@@ -659,6 +843,204 @@ TEST(PosixOutput, SleepLastsItsFullTimeThroughSignals) {
         ::kill(child, SIGUSR1);
     }
     EXPECT_TRUE(ExitedWithZero(Reap(child))) << "an interrupted sleep goes on for the rest";
+}
+
+// ----------------------------------------------- Output from a signal handler
+
+void CatchWith(int signal_number, void (*handler)(int), int flags) {
+    struct sigaction action{};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = flags;
+    ::sigaction(signal_number, &action, nullptr);
+}
+
+// The state letter of /proc/PID/stat: S while the process sleeps in a call.
+char StateOf(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t name_end = text.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < text.size() ? text[name_end + 2] : '?';
+}
+
+// Waits until the child has written something and sleeps: inside a text that
+// its stalled reader cannot take whole, that is a write that waits for room.
+void AwaitBlockedWrite(pid_t child, int fd) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        int waiting = 0;
+        ::ioctl(fd, FIONREAD, &waiting);
+        if (waiting > 0 && StateOf(child) == 'S') return;
+        if (std::chrono::steady_clock::now() > deadline) {
+            ADD_FAILURE() << "the child never waited in a write";
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void WriteFromHandler(int) {
+    SetTextAttribute(0x1E);
+    MoveCursor(3, 20);
+    PutText("[H]");
+}
+
+// A handler that writes while a large text waits for a stalled reader: what it
+// writes follows that text, whole and once, in the order it was written. On a
+// terminal it is out when the text's call returns, before the program's own
+// next write.
+TEST(PosixOutput, AHandlersOutputDuringABlockedWriteFollowsItWholeAndOnce) {
+    const std::string text = NumberedText(std::size_t{1} << 20);
+    struct Case {
+        const char* what;
+        bool terminal;
+        int flags;
+        std::string from_handler;
+    };
+    const Case cases[] = {
+        {"terminal", true, SA_RESTART, "\x1b[0;93;44m\x1b[4;21H[H]"},
+        {"terminal, without SA_RESTART", true, 0, "\x1b[0;93;44m\x1b[4;21H[H]"},
+        {"pipe", false, SA_RESTART, "[H]"},
+        {"pipe, without SA_RESTART", false, 0, "[H]"},
+    };
+    Reader stalled;
+    stalled.before_reading = [](pid_t child, int fd) {
+        AwaitBlockedWrite(child, fd);
+        ::kill(child, SIGUSR1);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto body = [&] {
+            CatchWith(SIGUSR1, WriteFromHandler, c.flags);
+            PutText(text.c_str());
+            if (c.terminal) {
+                (void)!::write(STDOUT_FILENO, "|", 1);
+            } else {
+                PutText("|");  // a pipe's output is gathered: no write of its own in between
+            }
+        };
+        const ChildRun run = c.terminal ? OnTerminal(body, {}, stalled) : OnPipe(body, stalled);
+        EXPECT_TRUE(ExitedWithZero(run.exit_status));
+        const std::string expected = text + c.from_handler + "|";
+        EXPECT_TRUE(run.output == expected) << Difference(run.output, expected);
+    }
+}
+
+// Fills the pipe on standard output with 'f' bytes, so that the next write waits.
+void FillThePipe() {
+    const int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+    ::fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+    while (::write(STDOUT_FILENO, "f", 1) == 1) {
+    }
+    ::fcntl(STDOUT_FILENO, F_SETFL, flags);
+}
+
+// The gathered output goes out before a pause, and so does what a handler
+// wrote while that write waited for a reader: the parent gets both while the
+// program sleeps, and then ends it.
+TEST(PosixOutput, AHandlersTextDuringTheWriteBeforeAPauseIsOutBeforeThePause) {
+    const std::string text = NumberedText(10000);  // gathered until the pause
+    Reader stalled;
+    stalled.before_reading = [](pid_t child, int fd) {
+        AwaitBlockedWrite(child, fd);
+        ::kill(child, SIGUSR1);
+    };
+    stalled.after_each_read = [&](pid_t child, const std::string& so_far) {
+        if (so_far.size() > text.size() && so_far.compare(so_far.size() - 3, 3, "[H]") == 0) {
+            ::kill(child, SIGKILL);
+        }
+    };
+    const ChildRun run = OnPipe(
+        [&] {
+            CatchWith(SIGUSR1, WriteFromHandler, SA_RESTART);
+            FillThePipe();
+            PutText(text.c_str());
+            PauseMs(20000);
+            std::_Exit(7);  // too late: nothing more goes out
+        },
+        stalled);
+    EXPECT_TRUE(WIFSIGNALED(run.exit_status) && WTERMSIG(run.exit_status) == SIGKILL)
+        << "ended during the pause";
+    const std::size_t filled = run.output.find_first_not_of('f');
+    ASSERT_NE(filled, std::string::npos);
+    EXPECT_GT(filled, 0u);
+    EXPECT_EQ(run.output.substr(filled), text + "[H]");
+}
+
+volatile sig_atomic_t handler_runs = 0;
+
+void CountAndWrite(int) {
+    handler_runs = handler_runs + 1;
+    PutText("[H]");
+}
+
+// Lines of digits between colour changes and cursor moves; with a storm, a
+// handler that writes "[H]" on every signal. Ends with the count of its runs.
+void WriteLinesUnder(bool storm) {
+    if (storm) CatchWith(SIGUSR1, CountAndWrite, SA_RESTART);
+    static char line[1500 + 3];
+    for (int i = 0; i < 300; ++i) {
+        for (int at = 0; at < 1500; ++at) line[at] = static_cast<char>('0' + (i + at) % 10);
+        std::memcpy(line + 1500, "\r\n", 3);
+        SetTextAttribute(i % 2 == 0 ? 0x1E : 0x07);
+        MoveCursor(static_cast<std::uint8_t>(i % 25), static_cast<std::uint8_t>(i % 80));
+        PutText(line);
+    }
+    sigset_t quiet;
+    sigemptyset(&quiet);
+    sigaddset(&quiet, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &quiet, nullptr);
+    PutText("runs=");
+    PutUnsigned(static_cast<std::uint32_t>(handler_runs));
+}
+
+// A signal after every 2 KiB read, 200 of them: every "[H]" stands between two
+// whole operations, and the rest is the stream of a run without signals. (So
+// few that their "[H]" fit the buffer of held calls even if all came during
+// one call.)
+TEST(PosixOutput, AStormOfWritingHandlersLosesAndRepeatsNothing) {
+    Reader storm;
+    storm.takes = 512;
+    int signals_sent = 0;
+    storm.after_each_read = [&](pid_t child, const std::string& so_far) {
+        if (signals_sent < 200 && so_far.size() >= 2048u * static_cast<unsigned>(signals_sent + 1)) {
+            ::kill(child, SIGUSR1);
+            ++signals_sent;
+        }
+    };
+    for (const bool terminal : {true, false}) {
+        SCOPED_TRACE(terminal ? "terminal" : "pipe");
+        const auto quiet_body = [] { WriteLinesUnder(false); };
+        const auto storm_body = [] { WriteLinesUnder(true); };
+        signals_sent = 0;
+        const ChildRun reference = terminal ? OnTerminal(quiet_body) : OnPipe(quiet_body);
+        const ChildRun stormy = terminal ? OnTerminal(storm_body, {}, storm) : OnPipe(storm_body, storm);
+        ASSERT_TRUE(ExitedWithZero(stormy.exit_status));
+        const std::size_t count_at = stormy.output.rfind("runs=");
+        ASSERT_NE(count_at, std::string::npos);
+        const unsigned runs = static_cast<unsigned>(std::stoul(stormy.output.substr(count_at + 5)));
+        EXPECT_GT(runs, 0u);
+        std::string rest;
+        unsigned found = 0;
+        unsigned misplaced = 0;
+        const std::string marker = "[H]";
+        std::size_t at = 0;
+        while (at < count_at) {
+            const std::size_t next = stormy.output.find(marker, at);
+            const std::size_t end = next == std::string::npos || next > count_at ? count_at : next;
+            rest.append(stormy.output, at, end - at);
+            if (end == count_at) break;
+            ++found;
+            // After a text (LF), a colour (m), a cursor move (H) or another "[H]".
+            const char before = next == 0 ? '\n' : stormy.output[next - 1];
+            if (before != '\n' && before != 'm' && before != 'H' && before != ']') ++misplaced;
+            at = next + marker.size();
+        }
+        EXPECT_EQ(found, runs) << "one \"[H]\" for each run of the handler";
+        EXPECT_EQ(misplaced, 0u) << "inside an operation";
+        const std::string expected = reference.output.substr(0, reference.output.rfind("runs="));
+        EXPECT_TRUE(rest == expected) << Difference(rest, expected);
+    }
 }
 
 }  // namespace

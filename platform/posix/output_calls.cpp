@@ -1,0 +1,163 @@
+// Only the rule of one output call at a time lives here: the flag of a call in
+// progress, and the calls held meanwhile.
+//
+// A signal handler may call the library while the program's own call is in
+// the middle of its work: a write waiting for a stalled reader, the buffer
+// half filled, the colour or the cursor half known. Its call then must not
+// touch any of that. It copies what it asks for (a text, a cursor move, a
+// colour) into a buffer of its own and returns; the interrupted call makes the
+// held calls through the same code as any other, in the order asked, once its
+// own work is done, and sends them out. So every byte goes out once, and what
+// the handler wrote follows the interrupted call, whole. A handler that runs
+// while no call is in progress (the program computing, sleeping or waiting for
+// a key) writes at once.
+//
+// The handlers run on the program's own thread: once one has interrupted the
+// program, it runs to its end before the program goes on. Only the buffer of
+// held calls can be reached by two of them at once (a handler interrupted by
+// another's), so it is changed with every signal held off.
+
+#include <atomic>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/posix/internal.h"
+
+namespace platform::posix {
+namespace {
+
+volatile std::sig_atomic_t call_in_progress = 0;
+
+enum class Held : unsigned char { kText, kCursorMove, kColour };
+
+// Each held call: this header, then its text, COORD or WORD.
+struct HeldHeader {
+    Held what;
+    int fd;
+    std::uint32_t size;
+};
+
+// The calls held and not yet made, in the order asked. One that does not fit
+// is left out whole, never cut.
+struct HeldCalls {
+    unsigned char bytes[4096];
+    volatile std::sig_atomic_t end = 0;  // the end of the last one held
+};
+HeldCalls held;
+
+class SignalsHeldOff {
+public:
+    SignalsHeldOff() {
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &previous_);
+    }
+    ~SignalsHeldOff() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeldOff(const SignalsHeldOff&) = delete;
+    SignalsHeldOff& operator=(const SignalsHeldOff&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+void Hold(Held what, int fd, const void* payload, std::size_t size) {
+    const SignalsHeldOff quiet;
+    const std::size_t at = static_cast<std::size_t>(held.end);
+    if (size > sizeof held.bytes || at + sizeof(HeldHeader) + size > sizeof held.bytes) {
+        return;
+    }
+    const HeldHeader header{what, fd, static_cast<std::uint32_t>(size)};
+    std::memcpy(held.bytes + at, &header, sizeof header);
+    std::memcpy(held.bytes + at + sizeof header, payload, size);
+    std::atomic_signal_fence(std::memory_order_release);
+    held.end = static_cast<std::sig_atomic_t>(at + sizeof header + size);
+}
+
+void MakeHeldCall(const HeldHeader& header, const unsigned char* payload) {
+    switch (header.what) {
+        case Held::kText:
+            WriteText(header.fd, payload, header.size);
+            break;
+        case Held::kCursorMove: {
+            COORD position{};
+            std::memcpy(&position, payload, sizeof position);
+            MoveTerminalCursor(header.fd, position);
+            break;
+        }
+        case Held::kColour: {
+            WORD attribute = 0;
+            std::memcpy(&attribute, payload, sizeof attribute);
+            SetTerminalColour(header.fd, attribute);
+            break;
+        }
+    }
+}
+
+// Makes every held call, those held meanwhile too, and sends them out. The
+// call being made stays at the front; once made, it gives its room to those
+// held after it.
+void MakeHeldCalls() {
+    if (held.end == 0) {
+        return;
+    }
+    std::size_t made = 0;
+    for (;;) {
+        {
+            const SignalsHeldOff quiet;
+            const std::size_t left = static_cast<std::size_t>(held.end) - made;
+            std::memmove(held.bytes, held.bytes + made, left);
+            held.end = static_cast<std::sig_atomic_t>(left);
+            if (left == 0) {
+                break;
+            }
+        }
+        std::atomic_signal_fence(std::memory_order_acquire);
+        HeldHeader header{};
+        std::memcpy(&header, held.bytes, sizeof header);
+        made = sizeof header + header.size;
+        MakeHeldCall(header, held.bytes + sizeof header);
+    }
+    SendGathered();
+}
+
+}  // namespace
+
+// A call held just before another released the output, and not yet made,
+// goes before this one.
+OutputCall::OutputCall() : interrupts_(call_in_progress != 0), saved_errno_(errno) {
+    if (!interrupts_) {
+        call_in_progress = 1;
+        MakeHeldCalls();
+    }
+}
+
+OutputCall::~OutputCall() {
+    if (!interrupts_) {
+        for (;;) {
+            MakeHeldCalls();
+            call_in_progress = 0;
+            // A handler may have held a call after the last look and before
+            // the release.
+            if (held.end == 0) {
+                break;
+            }
+            call_in_progress = 1;
+        }
+    }
+    errno = saved_errno_;
+}
+
+void HoldText(int fd, const void* bytes, std::size_t count) {
+    Hold(Held::kText, fd, bytes, count);
+}
+
+void HoldCursorMove(int fd, COORD position) {
+    Hold(Held::kCursorMove, fd, &position, sizeof position);
+}
+
+void HoldColour(int fd, WORD attribute) {
+    Hold(Held::kColour, fd, &attribute, sizeof attribute);
+}
+
+}  // namespace platform::posix

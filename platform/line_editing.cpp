@@ -198,7 +198,6 @@ void DeleteBeforeCursor() {
 
 Outcome Finish() {
     Remember();
-    DrawLineBreak();
     return Outcome::kDone;
 }
 

@@ -145,13 +145,17 @@ using Emit = void (*)(const char* bytes, std::size_t count);
 // through emit. Insert mode; history from earlier entries of this process.
 void Begin(const Settings& settings, int start, int width, Emit emit);
 
-// Applies one key to the entry; what it changed is drawn by the next Draw.
-// kDone draws the rest and the line break at once; kEnded draws nothing.
+// Applies one key to the entry; what it changed is drawn by the next Draw, or,
+// after kDone, by DrawLineBreak. kEnded leaves the screen as it is.
 Outcome Apply(const KeyPress& key);
 
 // Draws what changed since the last drawing, by the fewest bytes it finds,
 // and leaves the cursor at the edit point.
 void Draw();
+
+// Draws what changed, then takes the cursor to column 0 of the row below the
+// entry, as the echo of Enter does.
+void DrawLineBreak();
 
 // The terminal now has `width` columns: the entry is drawn again from its
 // start at the new width. Assumes a terminal that does not rewrap its rows.

@@ -28,8 +28,5 @@ std::size_t PreviousCharacter(const unsigned char* bytes, std::size_t length, st
 
 // line_drawing.cpp: a drawing starts with nothing of the entry on the screen.
 void StartDrawing(const Settings& settings, int start, int width, Emit emit);
-// Draws what changed, then takes the cursor to the entry's end and to the
-// start of the row below it, as the echo of Enter does.
-void DrawLineBreak();
 
 }  // namespace platform::editing

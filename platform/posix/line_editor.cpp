@@ -181,7 +181,7 @@ constexpr int cursor_report_wait_ms = 250;
 // from 0), or -1 when it does not say. Keys typed meanwhile stay ahead.
 int AskCursorColumn() {
     Emit(STDOUT_FILENO, "\x1b[6n", 4);
-    FlushOutput();
+    SendGathered();
     const Deadline deadline = DeadlineIn(cursor_report_wait_ms);
     for (;;) {
         const int column = TakeCursorReport();
@@ -203,22 +203,38 @@ int AskCursorColumn() {
 void EmitDrawing(const char* bytes, std::size_t count) { Emit(STDOUT_FILENO, bytes, count); }
 
 // What the editor drew goes out in one write, and the layer knows where the
-// cursor stands.
+// cursor stands. Each drawing is one output call: what a signal's handler
+// writes meanwhile goes out after it, whole.
 void SendDrawing() {
     ReleaseHeldLead(STDOUT_FILENO);
-    FlushOutput();
+    SendGathered();
     TrackCursorAt(editing::CursorPosition());
     edited.output_operations = TerminalOutputCount();
 }
 
+int StartOfEntryAt(editing::RowPosition position, int width) {
+    return position.wrap_pending ? width : position.column;
+}
+
+// Where the library wrote since the last drawing (a handler of any signal, at
+// once or held until the drawing was out), the entry is drawn again after it.
 void DrawChanges() {
+    const OutputCall call;
     BeginTerminalOutput(STDOUT_FILENO);
-    editing::Draw();
+    if (TerminalOutputCount() != edited.output_operations) {
+        edited.width = TerminalColumns(STDOUT_FILENO);
+        editing::DrawAnew(StartOfEntryAt(TrackedCursor(), edited.width), edited.width);
+    } else {
+        editing::Draw();
+    }
     SendDrawing();
 }
 
-int StartOfEntryAt(editing::RowPosition position, int width) {
-    return position.wrap_pending ? width : position.column;
+void DrawLineBreak() {
+    const OutputCall call;
+    BeginTerminalOutput(STDOUT_FILENO);
+    editing::DrawLineBreak();
+    SendDrawing();
 }
 
 // A handler may have written, with the library or on its own: the terminal
@@ -242,6 +258,7 @@ void AfterHandler(int width) {
 
 // After a stop the shell has ended its line; CR makes sure of the column.
 void AfterSignals() {
+    const OutputCall call;
     const SignalsSeen seen = TakeSignalsSeen();
     BeginTerminalOutput(STDOUT_FILENO);
     const int width = TerminalColumns(STDOUT_FILENO);
@@ -343,7 +360,6 @@ bool TakeEditedLine(int fd) {
     TakeSignalsSeen();
     edited.typed_before = BytesWaitingIn(fd);
     edited.output_operations = TerminalOutputCount();
-    UseOutput(STDOUT_FILENO);
     editing::Begin(settings, StartOfEntryAt(TrackedCursor(), edited.width), edited.width,
                    EmitDrawing);
 
@@ -353,7 +369,9 @@ bool TakeEditedLine(int fd) {
         outcome = editing::Apply(editing::ReadKeyPress(source, settings));
     }
     PutBack(source.held);
-    SendDrawing();
+    if (outcome == editing::Outcome::kDone) {
+        DrawLineBreak();
+    }
     ApplyTerminalMode(fd, line_mode);
     if (outcome != editing::Outcome::kDone) {
         return false;

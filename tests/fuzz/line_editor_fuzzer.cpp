@@ -630,6 +630,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t siz
             continue;
         }
         if (outcome == Outcome::kDone) {
+            platform::editing::DrawLineBreak();
             std::size_t length = 0;
             const char* line = platform::editing::EntryBytes(&length);
             if (std::string(line, length) != model.Text()) Fail("the line delivered is not the model's");

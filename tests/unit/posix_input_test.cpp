@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -279,6 +280,21 @@ TEST(PosixInputTest, WaitForEnterReadsPastLinesWithTextInAScript) {
     ExpectPipedRuns({WaitForEnterCase()});
 }
 
+// A timer of the program's own that interrupts every wait of the library's,
+// with SA_RESTART as most programs set it.
+void CountTick(int) {}
+void StartTenMillisecondTimer(int) {
+    struct sigaction tick{};
+    tick.sa_handler = CountTick;
+    sigemptyset(&tick.sa_mask);
+    tick.sa_flags = SA_RESTART;
+    ::sigaction(SIGALRM, &tick, nullptr);
+    itimerval every{};
+    every.it_interval.tv_usec = 10000;
+    every.it_value.tv_usec = 10000;
+    ::setitimer(ITIMER_REAL, &every, nullptr);
+}
+
 struct TerminalCase {
     const char* what;
     std::vector<std::string> bursts;
@@ -304,6 +320,8 @@ TEST_F(PosixTerminalInputTest, LinesAndKeysAreDeliveredByTheSameRules) {
         {"arrow keys yield nothing", {"", "\x1b[A\x1bOB\x1b[1;5Cb"}, {Mode(0), Ready(), Read(1)},
          {"b"}},
         {"Esc alone, after a pause", {"", "\x1b"}, {Mode(0), Ready(), Read(1)}, {"\x1b"}},
+        {"Esc alone, under a 10 ms timer of the program's", {"", "\x1b"},
+         {Call(StartTenMillisecondTimer), Mode(0), Ready(), Read(1)}, {"\x1b"}},
         {"the pending rest before a key", {"xyz\n"}, {Read(2), Mode(0), Read(1)}, {"xy", "z"}},
         {"ReadKeystroke, then a line again", {"", "k", "line\n"},
          {Ready(), Keystroke(), Ready(), Read(82)}, {"k", "line\r\n"}},

@@ -578,17 +578,23 @@ long DrawDifferences() {
     return end;
 }
 
-}  // namespace
-
-void StartDrawing(const Settings& terminal, int start, int width, Emit emit) {
-    settings = terminal;
-    emit_bytes = emit;
+// Nothing of the entry on the screen, and the cursor where it starts, with a
+// wrap pending when that is past a full row.
+void ShowNothingFrom(int start, int width) {
     shown.width = width < 1 ? 1 : width;
     if (start < 0) start = 0;
     if (start > shown.width) start = shown.width;
     shown.start = start;
     shown.length = 0;
     SetCursor(start, start == shown.width);
+}
+
+}  // namespace
+
+void StartDrawing(const Settings& terminal, int start, int width, Emit emit) {
+    settings = terminal;
+    emit_bytes = emit;
+    ShowNothingFrom(start, width);
 }
 
 void Draw() {
@@ -659,12 +665,7 @@ void Resize(int width) {
 }
 
 void DrawAnew(int start, int width) {
-    shown.width = width < 1 ? 1 : width;
-    if (start < 0) start = 0;
-    if (start > shown.width) start = shown.width;
-    shown.start = start;
-    shown.length = 0;
-    SetCursor(start, start == shown.width);
+    ShowNothingFrom(start, width);
     Draw();
 }
 

@@ -12,23 +12,12 @@
 
 #include "pty_session.h"
 #include "target_command.h"
+// After the harness: its names in the tests' unnamed namespace hide the harness's.
+#include "entry_programs.h"
 
 namespace e2e {
 namespace {
 
-std::string Row(std::string text) {
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text + "|\n";
-}
-std::string Indent(const std::string& text) { return std::string(20, ' ') + text; }
-std::string Cursor(int row, int col) {
-    return "cursor " + std::to_string(row) + "," + std::to_string(col) + "\n";
-}
-
-const std::string kFirst = "Enter an integer 1: ";
-const std::string kSecond = "Enter an integer 2: ";
-const std::string kSum = "The sum of the two integers is: ";
-const std::string kPrompt = "Enter a signed integer: ";
 
 std::string LineFixture() { return E2E_LINE_FIXTURE_PATH; }
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/line_editing.h"
+#include "utf8.h"
 
 namespace {
 
@@ -326,32 +327,12 @@ std::string drawn;  // what the editor wrote since the last look
 
 void EmitToTerminal(const char* bytes, std::size_t count) { drawn.append(bytes, count); }
 
-std::string Utf8(std::uint32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
 std::string CellText(int row, int column) {
     VTermScreenCell cell{};
     vterm_screen_get_cell(vterm_obtain_screen(terminal.vterm), VTermPos{row, column}, &cell);
     std::string text;
     for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0 && cell.chars[i] != 0xFFFFFFFFu; ++i) {
-        text += Utf8(cell.chars[i]);
+        text += e2e::Utf8(cell.chars[i]);
     }
     return text == " " ? "" : text;
 }

@@ -129,6 +129,18 @@ TEST_F(LineEditingTest, APasteOfTwoLinesGivesTheScreenOfTwoTypedOnes) {
                   Row(Indent(kSum + "+7")) + Cursor(4, 0));
 }
 
+// The pause's flush discards what the layer holds too: an Enter pasted with
+// the entries does not end the pause that follows them.
+TEST_F(LineEditingTest, ThePauseDiscardsTheKeysThatThePasteLeft) {
+    PtySession session(ProgramPath("addthrice"));
+    TypeParts(session, {"1\r2\r\r"});
+    ASSERT_EQ(session.WaitForInput(), kLineReadMode);
+    EXPECT_EQ(RenderScreen(session.Screen()),
+              Row(Indent(kFirst + "1")) + Row(Indent(kSecond + "2")) + Row("") +
+                  Row(Indent(kSum + "+3")) + Row(kPause) + Cursor(5, 0));
+    session.Signal(SIGKILL);
+}
+
 // Up and Down walk the entries of this run, newest first; an entry recalled
 // and left as it was is not kept again, an edited one is.
 TEST_F(LineEditingTest, HistoryInReadten) {

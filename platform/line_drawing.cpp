@@ -228,8 +228,9 @@ struct Bytes {
     bool TooLong() const { return length > sizeof data; }
 };
 
+// A run that did not fit is never sent: every caller has a shorter one.
 void EmitBytes(const Bytes& bytes) {
-    if (bytes.length > 0) {
+    if (bytes.length > 0 && !bytes.TooLong()) {
         emit_bytes(bytes.data, bytes.length);
     }
 }

@@ -296,8 +296,8 @@ TEST_F(LineEditingTest, TheModeComesBackWhenTheProgramIsEndedDuringAnEdit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const termios found = NewTerminalSettings();
         PtySession session(ProgramPath("addtwo"));
-        const termios found = session.Settings();
         TypeParts(session, {"12\x1b[D"});
         ASSERT_EQ(session.WaitForInput(), kLineReadMode);
         if (c.key.empty()) {

@@ -428,6 +428,19 @@ bool SameSettings(const termios& a, const termios& b) {
            cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
 }
 
+termios NewTerminalSettings() {
+    int master = -1;
+    int terminal = -1;
+    termios mode{};
+    if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) {
+        throw std::system_error(errno, std::generic_category(), "openpty");
+    }
+    tcgetattr(terminal, &mode);
+    close(terminal);
+    close(master);
+    return mode;
+}
+
 void PtySession::Type(std::string_view bytes) { WriteAll(master_.get(), bytes.data(), bytes.size()); }
 
 ExitStatus PtySession::WaitForExit(std::chrono::milliseconds timeout) {

@@ -148,6 +148,9 @@ private:
 
 // Whether two modes are the same in every flag, character and speed.
 bool SameSettings(const termios& a, const termios& b);
+// The mode a new pseudo-terminal starts with, as a session's does: the mode
+// a program finds, read before any program can change it.
+termios NewTerminalSettings();
 
 // Why no pseudo-terminal can be opened here; "" when one can.
 std::string PtyUnavailableReason();

@@ -27,17 +27,20 @@
 #include <vector>
 
 #include "platform/line_editing.h"
+#include "tests/fuzz/entry_model.h"
 #include "utf8.h"
 
 namespace {
 
 using platform::editing::KeyPress;
+using entry_model::Character;
+using entry_model::Model;
+using entry_model::Op;
 using platform::editing::Outcome;
 using platform::editing::Settings;
 
 constexpr int kRows = 300;
 constexpr int kPause = -2;  // in the key bytes: a pause, as between two typed keys
-constexpr std::size_t kLimit = 4095;
 
 std::string last_drawing;  // shown when a check fails
 
@@ -75,11 +78,6 @@ int NextTyped(platform::HANDLE, int wait_ms) {
     return -1;
 }
 
-enum class Op {
-    kLeft, kRight, kWordLeft, kWordRight, kHome, kEnd, kBackspace, kDelete, kDeleteOrEnd,
-    kInsert, kClear, kUp, kDown, kKillToEnd, kKillToStart, kKillWord, kEnter, kIgnored,
-    kCharacter, kResize,
-};
 
 struct Key {
     std::string bytes;  // as the terminal sends it
@@ -124,165 +122,6 @@ std::vector<Key> Keys() {
 }
 
 const std::vector<Key> kKeys = Keys();
-
-// ------------------------------------------------------------ The model
-
-struct Character {
-    std::string bytes;
-    int columns = 1;
-    bool tab = false;
-};
-
-bool IsBlank(const Character& c) { return c.bytes[0] == ' ' || c.tab; }
-
-Character CharacterOf(const std::string& bytes) {
-    Character c;
-    c.bytes = bytes;
-    c.tab = bytes == "\t";
-    if (static_cast<unsigned char>(bytes[0]) >= 0x80) {
-        std::uint32_t code_point = 0;
-        platform::editing::DecodeUtf8(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                      bytes.size(), &code_point);
-        c.columns = platform::editing::ColumnsOf(code_point);
-    }
-    return c;
-}
-
-struct Model {
-    bool utf8 = true;
-    std::vector<Character> characters;
-    std::size_t cursor = 0;
-    bool overwrite = false;
-    std::vector<std::string> history;
-    std::size_t back = 0;
-    bool edited = false;
-
-    std::size_t Bytes() const {
-        std::size_t n = 0;
-        for (const Character& c : characters) n += c.bytes.size();
-        return n;
-    }
-    std::string Text() const {
-        std::string text;
-        for (const Character& c : characters) text += c.bytes;
-        return text;
-    }
-    void Load(const std::string& text) {
-        characters.clear();
-        for (std::size_t i = 0; i < text.size();) {
-            std::size_t n = 1;
-            const auto lead = static_cast<unsigned char>(text[i]);
-            if (utf8 && lead >= 0xF0) n = 4;
-            else if (utf8 && lead >= 0xE0) n = 3;
-            else if (utf8 && lead >= 0xC0) n = 2;
-            Character c = CharacterOf(text.substr(i, n));
-            if (c.columns == 0 && !characters.empty()) {
-                characters.back().bytes += c.bytes;
-            } else {
-                characters.push_back(c);
-            }
-            i += n;
-        }
-        cursor = characters.size();
-    }
-    void Remove(std::size_t from, std::size_t to) {
-        if (from >= to) return;
-        characters.erase(characters.begin() + static_cast<long>(from),
-                         characters.begin() + static_cast<long>(to));
-        edited = true;
-    }
-    void Insert(const std::string& bytes) {
-        const Character c = CharacterOf(bytes);
-        if (c.columns == 0) {
-            if (cursor == 0 || Bytes() + bytes.size() > kLimit) return;
-            characters[cursor - 1].bytes += bytes;
-            edited = true;
-            return;
-        }
-        const bool replace = overwrite && cursor < characters.size();
-        const std::size_t replaced = replace ? characters[cursor].bytes.size() : 0;
-        if (Bytes() - replaced + bytes.size() > kLimit) return;
-        if (replace) {
-            characters[cursor] = c;
-        } else {
-            characters.insert(characters.begin() + static_cast<long>(cursor), c);
-        }
-        ++cursor;
-        edited = true;
-    }
-    std::size_t WordBefore(std::size_t at) const {
-        while (at > 0 && IsBlank(characters[at - 1])) --at;
-        while (at > 0 && !IsBlank(characters[at - 1])) --at;
-        return at;
-    }
-    std::size_t NextWord(std::size_t at) const {
-        while (at < characters.size() && !IsBlank(characters[at])) ++at;
-        while (at < characters.size() && IsBlank(characters[at])) ++at;
-        return at;
-    }
-    void Remember() {
-        const std::string text = Text();
-        if (text.empty() || (back != 0 && !edited) || (!history.empty() && history.back() == text)) {
-            return;
-        }
-        std::size_t used = text.size();
-        for (const std::string& h : history) used += h.size();
-        while (history.size() == 50 || used > 16384) {
-            used -= history.front().size();
-            history.erase(history.begin());
-        }
-        history.push_back(text);
-    }
-    void Recall(std::size_t k) {
-        Load(history[history.size() - k]);
-        back = k;
-        edited = false;
-    }
-    void Start() {
-        characters.clear();
-        cursor = 0;
-        overwrite = false;
-        back = 0;
-        edited = false;
-    }
-    // What the editor should do with the key: kGoesOn, kDone or kEnded.
-    Outcome Apply(const Key& key) {
-        switch (key.op) {
-            case Op::kLeft: if (cursor > 0) --cursor; break;
-            case Op::kRight: if (cursor < characters.size()) ++cursor; break;
-            case Op::kWordLeft: cursor = WordBefore(cursor); break;
-            case Op::kWordRight: cursor = NextWord(cursor); break;
-            case Op::kHome: cursor = 0; break;
-            case Op::kEnd: cursor = characters.size(); break;
-            case Op::kBackspace:
-                if (cursor > 0) { Remove(cursor - 1, cursor); --cursor; }
-                break;
-            case Op::kDelete: Remove(cursor, cursor < characters.size() ? cursor + 1 : cursor); break;
-            case Op::kDeleteOrEnd:
-                if (characters.empty()) return Outcome::kEnded;
-                if (cursor == characters.size()) { Remember(); return Outcome::kDone; }
-                Remove(cursor, cursor + 1);
-                break;
-            case Op::kInsert: overwrite = !overwrite; break;
-            case Op::kClear: Remove(0, characters.size()); cursor = 0; break;
-            case Op::kUp: if (back < history.size()) Recall(back + 1); break;
-            case Op::kDown: if (back > 1) Recall(back - 1); break;
-            case Op::kKillToEnd: Remove(cursor, characters.size()); break;
-            case Op::kKillToStart: Remove(0, cursor); cursor = 0; break;
-            case Op::kKillWord: {
-                const std::size_t from = WordBefore(cursor);
-                Remove(from, cursor);
-                cursor = from;
-                break;
-            }
-            case Op::kEnter: Remember(); return Outcome::kDone;
-            case Op::kCharacter: Insert(key.character); break;
-            case Op::kIgnored:
-            case Op::kResize: break;
-        }
-        return Outcome::kGoesOn;
-    }
-};
 
 // Where each of the model's characters stands, in cells from column 0 of the
 // entry's first row; -1 for a cell that stays blank at a row's end.
@@ -599,7 +438,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t siz
             outcome = platform::editing::Apply(platform::editing::ReadKeyPress(source, settings));
         }
         if (source.held >= 0) Fail("a byte read past a key");
-        const Outcome expected = model.Apply(key);
+        const Outcome expected = model.Apply(key.op, key.character);
         if (outcome != expected) Fail("the key ended the entry differently from the model");
         if (outcome == Outcome::kGoesOn) {
             if (draw_each_key || i + 1 == size) {

@@ -13,14 +13,15 @@ constexpr unsigned char escape = 0x1B;
 constexpr unsigned char Control(char letter) { return static_cast<unsigned char>(letter & 0x1F); }
 
 // Parameter and intermediate bytes of a CSI sequence, then its final byte;
-// the first two numbers among the parameters are kept.
-void ReadControlSequence(ByteSource& source, RawKey& key) {
+// the first two numbers among the parameters are kept. Gives how many bytes
+// came before the final one.
+std::size_t ReadControlSequence(ByteSource& source, RawKey& key) {
     int parameter = 0;
-    for (;;) {
+    for (std::size_t count = 0;; ++count) {
         const int byte = source.Next(escape_wait_ms);
         if (byte < 0x20 || byte > 0x3F) {
             key.final = byte < 0 ? 0 : static_cast<unsigned char>(byte);
-            return;
+            return count;
         }
         if (byte >= '0' && byte <= '9') {
             if (parameter < 2 && key.params[parameter] < 100000) {
@@ -211,8 +212,8 @@ RawKey ReadRawKey(ByteSource& source) {
         key.kind = KeyKind::kSequence;
         key.intro = static_cast<unsigned char>(next);
         if (next == '[') {
-            ReadControlSequence(source, key);
-            if (key.final == 'M' && key.marker == 0 && key.params[0] == 0) {
+            // Only ESC [ M with nothing between is the old form.
+            if (ReadControlSequence(source, key) == 0 && key.final == 'M') {
                 SkipMouseReport(source);
             }
         } else {

@@ -50,13 +50,18 @@ void EchoLine(const char* characters, std::size_t length) {
 
 std::size_t ScriptAvailable() { return script.end - script.start; }
 
+// What is not taken yet moves to the start only when the buffer's end is
+// reached (or costs nothing to move), so that a script that comes a few bytes
+// a read costs what one that comes at once does.
 bool RefillScript(HANDLE input) {
     const std::size_t available = ScriptAvailable();
-    for (std::size_t i = 0; i < available; ++i) {
-        script.bytes[i] = script.bytes[script.start + i];
+    if (available == 0 || script.end == sizeof script.bytes) {
+        for (std::size_t i = 0; i < available; ++i) {
+            script.bytes[i] = script.bytes[script.start + i];
+        }
+        script.start = 0;
+        script.end = available;
     }
-    script.start = 0;
-    script.end = available;
     const std::size_t got =
         ReadSome(input, script.bytes + script.end, sizeof script.bytes - script.end);
     script.end += got;
@@ -109,14 +114,19 @@ void PresentLine(const char* characters, std::size_t length) {
 }
 
 bool TakeScriptLine(HANDLE input) {
+    // The bytes searched so far hold no LF; a refill only adds to them.
+    std::size_t searched = 0;
     for (;;) {
         const char* start = script.bytes + script.start;
         const std::size_t available = ScriptAvailable();
-        // A line of line_limit characters still comes whole with its LF.
+        // A line of line_limit characters still comes whole with its LF, also
+        // when the LF comes in a later read: a piece waits for the character
+        // after it.
         const std::size_t scanned = available < line_limit + 1 ? available : line_limit + 1;
-        std::size_t length = FindLineFeed(start, scanned);
+        std::size_t length = searched + FindLineFeed(start + searched, scanned - searched);
+        searched = length;
         const bool has_line_feed = length < scanned;
-        const bool is_piece = !has_line_feed && length >= line_limit;
+        const bool is_piece = !has_line_feed && length > line_limit;
         if (is_piece) {
             length = line_limit;
         }

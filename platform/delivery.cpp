@@ -103,6 +103,11 @@ DWORD Deliver(HANDLE input, void* buffer, DWORD requested, bool (*take_input)(HA
 
 void DropPending() { pending.start = pending.end = 0; }
 
+void ForgetInput() {
+    DropPending();
+    script.start = script.end = 0;
+}
+
 void PresentLine(const char* characters, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) {
         pending.bytes[i] = characters[i];

@@ -29,6 +29,9 @@ bool WaitReadable(HANDLE input, int wait_ms);
 DWORD Deliver(HANDLE input, void* buffer, DWORD requested, bool (*take_input)(HANDLE input));
 // Drops the pending rest; what the script has read ahead stays.
 void DropPending();
+// Forgets all input taken in, the script read ahead too: what a fresh
+// standard input starts with.
+void ForgetInput();
 // Takes a line in as its characters followed by CR LF.
 void PresentLine(const char* characters, std::size_t length);
 

@@ -141,6 +141,7 @@ void SetCommandLine(std::string command_line) {
 void EchoToScreen(std::string_view bytes) { TheWorld().screen.Write(bytes); }
 
 Call& RecordCall(Op op, HANDLE handle, DWORD number) { return Record(op, handle, number); }
+Call& RecordedCall(std::size_t index) { return TheWorld().calls.at(index); }
 
 }  // namespace fake
 

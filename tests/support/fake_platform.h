@@ -103,7 +103,8 @@ void SetLocalTime(const platform::SYSTEMTIME& local);
 void SetCommandLine(std::string command_line);
 
 // ---------------------------------------------------------------- Input
-// (the keyboard model lives in fake_input.cpp)
+// (the keyboard model lives in fake_input.cpp; fake_delivery.h is the other
+// keyboard, under the layer's own delivery, with a fake clock)
 //
 // A console keyboard. In line mode (the mode at start) a read waits for a whole
 // line and echoes it onto the screen as it is typed: Backspace ('\b') takes back
@@ -128,8 +129,10 @@ std::string PendingRest();
 // Keys waiting in the input buffer and bursts not yet typed, in order.
 std::string UnreadKeys();
 
-// For the double's own files: records a call of the platform.
+// For the double's own files: records a call of the platform, and gives a
+// recorded one again (calls recorded since may have moved it).
 Call& RecordCall(Op op, HANDLE handle, DWORD number);
+Call& RecordedCall(std::size_t index);
 // Shows bytes on the modelled screen without recording a write: the echo.
 void EchoToScreen(std::string_view bytes);
 

@@ -1,0 +1,209 @@
+// The keyboard of the recording double under the layer's own delivery: the
+// fake raw input with its clock, and the console input operations on top of
+// platform/delivery.cpp and platform/line_editing.h as the POSIX layer puts
+// them together (platform/posix/input.cpp, line_editor.cpp).
+#include "tests/support/fake_delivery.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/delivery.h"
+
+namespace fake {
+namespace {
+
+namespace editing = platform::editing;
+
+constexpr DWORD line_mode =
+    platform::ENABLE_PROCESSED_INPUT | platform::ENABLE_LINE_INPUT | platform::ENABLE_ECHO_INPUT;
+
+struct Arrival {
+    unsigned char byte;
+    long at;
+};
+
+struct TimedInput {
+    InputSetup setup;
+    std::vector<Arrival> arrivals;
+    long schedule = 0;      // when the next bytes scheduled arrive; the end of input
+    std::size_t next = 0;   // the first byte not read
+    long now = 0;
+    DWORD mode = line_mode;
+    std::string drawing;
+};
+
+TimedInput& TheInput() {
+    static TimedInput input;
+    return input;
+}
+
+// When the next read finds something: the next byte, or the end of input.
+long ReadableAt(const TimedInput& input) {
+    return input.next < input.arrivals.size() ? input.arrivals[input.next].at : input.schedule;
+}
+
+bool Arrived(const TimedInput& input) {
+    return input.next < input.arrivals.size() && input.arrivals[input.next].at <= input.now;
+}
+
+bool IsTerminal() { return TheInput().setup.kind == InputKind::kTerminal; }
+
+// ------------------------------------------------------------ A terminal
+
+int NextTerminalByte(HANDLE input, int wait_ms) {
+    if (wait_ms >= 0 && !platform::delivery::WaitReadable(input, wait_ms)) {
+        return -1;
+    }
+    char byte = 0;
+    return platform::delivery::ReadSome(input, &byte, 1) == 1 ? static_cast<unsigned char>(byte)
+                                                              : -1;
+}
+
+// Before a wait the screen shows the entry as it stands, as on the terminal.
+int NextEditedByte(HANDLE input, int wait_ms) {
+    if (!Arrived(TheInput())) {
+        editing::Draw();
+    }
+    return NextTerminalByte(input, wait_ms);
+}
+
+void KeepDrawing(const char* bytes, std::size_t count) { TheInput().drawing.append(bytes, count); }
+
+// A byte read past a key's end goes back to be the next read's.
+void PutBack(int byte) {
+    TimedInput& timed = TheInput();
+    if (byte >= 0 && timed.next > 0 && timed.arrivals[timed.next - 1].byte == byte) {
+        --timed.next;
+    }
+}
+
+bool TakeEditedLine(HANDLE input) {
+    const editing::Settings& settings = TheInput().setup.settings;
+    Screen& screen = TheScreen();
+    editing::Begin(settings, screen.Cursor().X, screen.Width(), KeepDrawing);
+    editing::ByteSource source{input, NextEditedByte};
+    editing::Outcome outcome = editing::Outcome::kGoesOn;
+    while (outcome == editing::Outcome::kGoesOn) {
+        outcome = editing::Apply(editing::ReadKeyPress(source, settings));
+    }
+    PutBack(source.held);
+    if (outcome != editing::Outcome::kDone) {
+        return false;
+    }
+    std::size_t length = 0;
+    const char* line = editing::EntryBytes(&length);
+    platform::delivery::PresentLine(line, length);
+    EchoToScreen(std::string_view(line, length));
+    EchoToScreen("\r\n");
+    return true;
+}
+
+bool TakeInput(HANDLE input) {
+    if ((TheInput().mode & platform::ENABLE_LINE_INPUT) != 0) {
+        return IsTerminal() ? TakeEditedLine(input) : platform::delivery::TakeScriptLine(input);
+    }
+    return platform::delivery::TakeKey(
+        input, IsTerminal() ? NextTerminalByte : platform::delivery::NextScriptByte);
+}
+
+}  // namespace
+
+void ResetInput() { UseInput(InputSetup{}); }
+
+void UseInput(const InputSetup& setup) {
+    TheInput() = TimedInput{};
+    TheInput().setup = setup;
+    platform::delivery::ForgetInput();
+    editing::ClearHistory();
+}
+
+void Arrive(std::string_view bytes) {
+    TimedInput& input = TheInput();
+    for (const char byte : bytes) {
+        input.arrivals.push_back({static_cast<unsigned char>(byte), input.schedule});
+    }
+}
+
+void Pause(long milliseconds) { TheInput().schedule += milliseconds; }
+long Now() { return TheInput().now; }
+std::size_t BytesUnread() { return TheInput().arrivals.size() - TheInput().next; }
+const std::string& EditorDrawing() { return TheInput().drawing; }
+DWORD InputMode() { return TheInput().mode; }
+
+}  // namespace fake
+
+namespace platform {
+namespace delivery {
+
+bool WaitReadable(HANDLE input, int wait_ms) {
+    fake::TimedInput& timed = fake::TheInput();
+    if (input != fake::input_handle) {
+        return true;  // a read of it fails at once
+    }
+    const long at = fake::ReadableAt(timed);
+    if (wait_ms < 0 || at <= timed.now + wait_ms) {
+        timed.now = std::max(timed.now, at);
+        return true;
+    }
+    timed.now += wait_ms;
+    return false;
+}
+
+std::size_t ReadSome(HANDLE input, char* bytes, std::size_t room) {
+    if (input != fake::input_handle) {
+        return 0;
+    }
+    WaitReadable(input, -1);
+    fake::TimedInput& timed = fake::TheInput();
+    const std::size_t limit = timed.setup.read_limit;
+    std::size_t count = 0;
+    while (count < room && (limit == 0 || count < limit) && fake::Arrived(timed)) {
+        bytes[count++] = static_cast<char>(timed.arrivals[timed.next++].byte);
+    }
+    return count;
+}
+
+}  // namespace delivery
+
+BOOL ReadConsoleA(HANDLE input, void* buffer, DWORD requested, DWORD* delivered,
+                  void* input_control) {
+    fake::Call& recorded = fake::RecordCall(fake::Op::ReadConsole, input, requested);
+    recorded.count_word = delivered;
+    recorded.reserved_null = input_control == nullptr;
+    // The read may echo, and each write is recorded after this call.
+    const std::size_t index = fake::Calls().size() - 1;
+    const DWORD count =
+        input == fake::input_handle ? delivery::Deliver(input, buffer, requested, fake::TakeInput) : 0;
+    fake::RecordedCall(index).bytes.assign(static_cast<const char*>(buffer), count);
+    if (delivered != nullptr) *delivered = count;
+    return input == fake::input_handle;
+}
+
+BOOL GetConsoleMode(HANDLE input, DWORD* mode) {
+    fake::RecordCall(fake::Op::GetConsoleMode, input, 0);
+    if (input != fake::input_handle) return 0;
+    *mode = fake::TheInput().mode;
+    return 1;
+}
+
+BOOL SetConsoleMode(HANDLE input, DWORD mode) {
+    fake::RecordCall(fake::Op::SetConsoleMode, input, mode);
+    if (input != fake::input_handle) return 0;
+    fake::TheInput().mode = mode;
+    return 1;
+}
+
+// As the terminal layer flushes: the pending rest, and on a terminal what has
+// arrived; what a script has read ahead stays, like the pipe's unread bytes.
+BOOL FlushConsoleInputBuffer(HANDLE input) {
+    fake::RecordCall(fake::Op::FlushInput, input, 0);
+    if (input != fake::input_handle) return 0;
+    delivery::DropPending();
+    fake::TimedInput& timed = fake::TheInput();
+    if (fake::IsTerminal()) {
+        while (fake::Arrived(timed)) ++timed.next;
+    }
+    return 1;
+}
+
+}  // namespace platform

@@ -54,18 +54,18 @@ struct Model {
     std::vector<std::string> history;
     std::size_t back = 0;
     bool edited = false;
+    std::size_t length = 0;  // of the entry, in bytes
 
-    std::size_t Bytes() const {
-        std::size_t n = 0;
-        for (const Character& c : characters) n += c.bytes.size();
-        return n;
-    }
+    // The entry's length in bytes, kept as it changes: counted afresh, every
+    // key of a long entry would cost the whole entry.
+    std::size_t Bytes() const { return length; }
     std::string Text() const {
         std::string text;
         for (const Character& c : characters) text += c.bytes;
         return text;
     }
     void Load(const std::string& text) {
+        length = text.size();
         characters.clear();
         for (std::size_t i = 0; i < text.size();) {
             std::size_t n = 1;
@@ -85,6 +85,7 @@ struct Model {
     }
     void Remove(std::size_t from, std::size_t to) {
         if (from >= to) return;
+        for (std::size_t i = from; i < to; ++i) length -= characters[i].bytes.size();
         characters.erase(characters.begin() + static_cast<long>(from),
                          characters.begin() + static_cast<long>(to));
         edited = true;
@@ -94,12 +95,14 @@ struct Model {
         if (c.columns == 0) {
             if (cursor == 0 || Bytes() + bytes.size() > kLimit) return;
             characters[cursor - 1].bytes += bytes;
+            length += bytes.size();
             edited = true;
             return;
         }
         const bool replace = overwrite && cursor < characters.size();
         const std::size_t replaced = replace ? characters[cursor].bytes.size() : 0;
         if (Bytes() - replaced + bytes.size() > kLimit) return;
+        length = length - replaced + bytes.size();
         if (replace) {
             characters[cursor] = c;
         } else {
@@ -137,6 +140,7 @@ struct Model {
         edited = false;
     }
     void Start() {
+        length = 0;
         characters.clear();
         cursor = 0;
         overwrite = false;

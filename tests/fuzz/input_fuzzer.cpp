@@ -340,6 +340,8 @@ private:
             key.ended = true;
             return key;
         }
+        // Esc alone clears; Alt+B and Alt+F move by words, Alt+Esc is Esc,
+        // and any other Alt key is ignored.
         if (byte == kEscape) {
             const int next = input_.Take(kEscapeWaitMs);
             if (next < 0) {
@@ -383,7 +385,7 @@ private:
         while (character.size() < length) {
             const int next = input_.Peek(kEscapeWaitMs);
             if (!IsContinuation(next)) return key;
-            input_.Take(0);
+            input_.Take(0);  // it has arrived: taken at once
             character += static_cast<char>(next);
         }
         if (IsUtf8Character(character)) {

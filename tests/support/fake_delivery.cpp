@@ -90,6 +90,7 @@ bool TakeEditedLine(HANDLE input) {
     if (outcome != editing::Outcome::kDone) {
         return false;
     }
+    editing::DrawLineBreak();
     std::size_t length = 0;
     const char* line = editing::EntryBytes(&length);
     platform::delivery::PresentLine(line, length);

@@ -32,8 +32,14 @@ std::string Runs(const std::string& text) {
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = at;
         while (end < text.size() && text[end] == text[at]) ++end;
-        runs += end - at > 3 ? text[at] + ("*" + std::to_string(end - at) + " ")
-                             : text.substr(at, end - at);
+        if (end - at > 3) {
+            runs += text[at];
+            runs += '*';
+            runs += std::to_string(end - at);
+            runs += ' ';
+        } else {
+            runs.append(text, at, end - at);
+        }
         at = end;
     }
     return runs;

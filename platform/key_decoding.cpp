@@ -91,7 +91,6 @@ Edit EditOfSequence(const RawKey& key) {
 Edit EditOfAlt(unsigned char byte) {
     if (byte == 'b') return Edit::kWordLeft;
     if (byte == 'f') return Edit::kWordRight;
-    if (byte == escape) return Edit::kClear;
     return Edit::kNone;
 }
 
@@ -181,6 +180,22 @@ KeyPress KeyPressOfByte(ByteSource& source, unsigned char byte, const Settings& 
     return byte >= 0xA0 ? Character(&byte, 1) : KeyPress{};
 }
 
+// The rest of a sequence after ESC and its introducer: CSI's parameters and
+// final byte, or SS3's one final byte.
+void ReadSequenceAfter(ByteSource& source, unsigned char intro, RawKey& key) {
+    key.kind = KeyKind::kSequence;
+    key.intro = intro;
+    if (intro == '[') {
+        // Only ESC [ M with nothing between is the old form.
+        if (ReadControlSequence(source, key) == 0 && key.final == 'M') {
+            SkipMouseReport(source);
+        }
+    } else {
+        const int final = source.Next(escape_wait_ms);
+        key.final = final < 0 ? 0 : static_cast<unsigned char>(final);
+    }
+}
+
 }  // namespace
 
 int ByteSource::Next(int wait_ms) {
@@ -209,17 +224,7 @@ RawKey ReadRawKey(ByteSource& source) {
         return key;
     }
     if (next == '[' || next == 'O') {
-        key.kind = KeyKind::kSequence;
-        key.intro = static_cast<unsigned char>(next);
-        if (next == '[') {
-            // Only ESC [ M with nothing between is the old form.
-            if (ReadControlSequence(source, key) == 0 && key.final == 'M') {
-                SkipMouseReport(source);
-            }
-        } else {
-            const int final = source.Next(escape_wait_ms);  // SS3: one final byte
-            key.final = final < 0 ? 0 : static_cast<unsigned char>(final);
-        }
+        ReadSequenceAfter(source, static_cast<unsigned char>(next), key);
         return key;
     }
     key.kind = KeyKind::kAlt;
@@ -227,12 +232,32 @@ RawKey ReadRawKey(ByteSource& source) {
     return key;
 }
 
+namespace {
+
+// rxvt sends Alt with an arrow as Esc and the arrow's sequence, ESC ESC [ A:
+// within an entry that is the arrow, with Alt; Esc twice alone is Esc.
+KeyPress AltWithEscape(ByteSource& source) {
+    const int after = source.Next(escape_wait_ms);
+    if (after != '[' && after != 'O') {
+        source.held = after;
+        return {Edit::kClear};
+    }
+    RawKey key;
+    ReadSequenceAfter(source, static_cast<unsigned char>(after), key);
+    if (key.params[1] == 0) {
+        key.params[1] = 3;  // as xterm sends Alt: ESC [ 1 ; 3 C
+    }
+    return {EditOfSequence(key)};
+}
+
+}  // namespace
+
 KeyPress ReadKeyPress(ByteSource& source, const Settings& settings) {
     const RawKey key = ReadRawKey(source);
     switch (key.kind) {
         case KeyKind::kEnded: return {Edit::kEnded};
         case KeyKind::kEscape: return {Edit::kClear};
-        case KeyKind::kAlt: return {EditOfAlt(key.byte)};
+        case KeyKind::kAlt: return key.byte == escape ? AltWithEscape(source) : KeyPress{EditOfAlt(key.byte)};
         case KeyKind::kSequence: return {EditOfSequence(key)};
         case KeyKind::kByte: break;
     }

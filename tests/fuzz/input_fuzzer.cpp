@@ -147,7 +147,9 @@ bool HasPrivateMarker(const std::string& parameters) {
     return parameters.find_first_of("<=>?") != std::string::npos;
 }
 
-Op OpOfSequence(const Sequence& sequence) {
+// With Alt, a cursor key without a modifier of its own counts as xterm's
+// Alt with it (ESC [ 1 ; 3 C).
+Op OpOfSequence(const Sequence& sequence, bool alt = false) {
     if (sequence.final < 0) return Op::kIgnored;
     if (!sequence.csi) {
         switch (sequence.final) {
@@ -166,7 +168,7 @@ Op OpOfSequence(const Sequence& sequence) {
     unsigned numbers[2];
     NumbersOf(sequence.parameters, numbers);
     // ESC [ 1 ; 5 C is Ctrl+Right, ESC [ 1 ; 3 C Alt+Right.
-    const bool word = numbers[1] == 5 || numbers[1] == 3;
+    const bool word = numbers[1] == 5 || numbers[1] == 3 || (alt && numbers[1] == 0);
     switch (sequence.final) {
         case 'A': return Op::kUp;
         case 'B': return Op::kDown;
@@ -341,7 +343,7 @@ private:
             return key;
         }
         // Esc alone clears; Alt+B and Alt+F move by words, Alt+Esc is Esc,
-        // and any other Alt key is ignored.
+        // Alt with an arrow moves by words, and any other Alt key is ignored.
         if (byte == kEscape) {
             const int next = input_.Take(kEscapeWaitMs);
             if (next < 0) {
@@ -353,7 +355,13 @@ private:
             } else if (next == 'f') {
                 key.op = Op::kWordRight;
             } else if (next == kEscape) {
+                // Esc twice is Esc, unless a sequence follows: Alt with its key.
+                const int after = input_.Peek(kEscapeWaitMs);
                 key.op = Op::kClear;
+                if (after == '[' || after == 'O') {
+                    input_.Take(0);
+                    key.op = OpOfSequence(ReadSequence(after == '['), true);
+                }
             }
             return key;
         }

@@ -91,6 +91,7 @@ std::vector<Key> Keys() {
         {"\x1b[C", Op::kRight, ""},        {"\x06", Op::kRight, ""},
         {"\x1b[1;5D", Op::kWordLeft, ""},  {"\x1b" "b", Op::kWordLeft, ""},
         {"\x1b[1;5C", Op::kWordRight, ""}, {"\x1b" "f", Op::kWordRight, ""},
+        {"\x1b\x1b[D", Op::kWordLeft, ""},  {"\x1b\x1b[C", Op::kWordRight, ""},
         {"\x1b[H", Op::kHome, ""},         {"\x1b[1~", Op::kHome, ""},
         {"\x1bOH", Op::kHome, ""},         {"\x1b[7~", Op::kHome, ""},
         {"\x01", Op::kHome, ""},           {"\x1b[F", Op::kEnd, ""},

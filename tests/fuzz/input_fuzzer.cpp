@@ -40,6 +40,7 @@
 #include <console80/console.h>
 #include "platform/line_editing.h"
 #include "tests/fuzz/entry_model.h"
+#include "tests/fuzz/padded_input.h"
 #include "tests/support/fake_delivery.h"
 
 namespace {
@@ -675,15 +676,10 @@ void Call(Model& model, std::uint32_t kind) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t size) {
-    // Missing heading bytes are zeros, so that every input reaches the readers.
-    std::uint8_t heading[3] = {};
-    const std::uint8_t* data = given;
-    if (size < 3) {
-        std::memcpy(heading, given, size);
-        data = heading;
-        size = 3;
-    }
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t given_size) {
+    const PaddedInput<3> padded(given, given_size);
+    const std::uint8_t* data = padded.data();
+    const std::size_t size = padded.size();
     const Setup setup = (data[0] & 1) != 0 ? Setup::kTerminal : Setup::kPipe;
     fake::InputSetup input_setup;
     input_setup.kind = setup == Setup::kTerminal ? fake::InputKind::kTerminal : fake::InputKind::kPipe;

@@ -28,6 +28,7 @@
 
 #include "platform/line_editing.h"
 #include "tests/fuzz/entry_model.h"
+#include "tests/fuzz/padded_input.h"
 #include "utf8.h"
 
 namespace {
@@ -369,15 +370,10 @@ void DrawPrompt(long start_row, long start) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t size) {
-    // Missing heading bytes are zeros, so that every input reaches the editor.
-    std::uint8_t heading[3] = {};
-    const std::uint8_t* data = given;
-    if (size < 3) {
-        std::memcpy(heading, given, size);
-        data = heading;
-        size = 3;
-    }
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t given_size) {
+    const PaddedInput<3> padded(given, given_size);
+    const std::uint8_t* data = padded.data();
+    const std::size_t size = padded.size();
     const int width = 10 + data[0] % 91;
     long start = data[1] % (width + 1);
     Settings settings;

@@ -57,27 +57,17 @@ EditedRead edited;
 
 // ------------------------------------------------------------- Waiting
 
-// A wait's end on the monotonic clock, so that no signal lengthens it; none
-// for a wait for ever.
-struct Deadline {
-    bool forever = true;
-    timespec at{};
-};
-
-Deadline DeadlineIn(int wait_ms) {
-    return wait_ms < 0 ? Deadline{} : Deadline{false, DeadlineAfter(static_cast<DWORD>(wait_ms))};
-}
-
-timespec TimeLeft(const Deadline& deadline) {
-    const int left_ms = MillisecondsUntil(deadline.at);
+timespec TimeLeft(const timespec& deadline) {
+    const int left_ms = MillisecondsUntil(deadline);
     return {left_ms / 1000, static_cast<long>(left_ms % 1000) * 1000000L};
 }
 
 enum class Waited { kReadable, kTimedOut, kSignalled };
 
-// The borrowed signals are let through only inside the wait, so that one that
-// comes just before it is not left unseen until the next key.
-Waited WaitForKeys(int fd, const Deadline& deadline) {
+// A wait within a key, to a deadline on the monotonic clock, so that no
+// signal lengthens it. The borrowed signals are let through only inside the
+// wait, so that one that comes just before it is not left unseen.
+Waited WaitForKeys(int fd, const timespec& deadline) {
     const sigset_t borrowed = BorrowedSignalSet();
     sigset_t outside;
     sigprocmask(SIG_BLOCK, &borrowed, &outside);
@@ -88,9 +78,8 @@ Waited WaitForKeys(int fd, const Deadline& deadline) {
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(fd, &readable);
-    timespec left = deadline.forever ? timespec{} : TimeLeft(deadline);
-    const int result = ::pselect(fd + 1, &readable, nullptr, nullptr,
-                                 deadline.forever ? nullptr : &left, &outside);
+    const timespec left = TimeLeft(deadline);
+    const int result = ::pselect(fd + 1, &readable, nullptr, nullptr, &left, &outside);
     const int error = errno;
     sigprocmask(SIG_SETMASK, &outside, nullptr);
     if (result > 0) {
@@ -182,7 +171,7 @@ constexpr int cursor_report_wait_ms = 250;
 int AskCursorColumn() {
     Emit(STDOUT_FILENO, "\x1b[6n", 4);
     SendGathered();
-    const Deadline deadline = DeadlineIn(cursor_report_wait_ms);
+    const timespec deadline = DeadlineAfter(cursor_report_wait_ms);
     for (;;) {
         const int column = TakeCursorReport();
         if (column > 0) {
@@ -280,7 +269,7 @@ void AfterSignals() {
 // is a read of the terminal; the waits within a key have their deadline. A
 // signal that comes just before the read is seen when it ends.
 int NextEditedByte(HANDLE, int wait_ms) {
-    const Deadline deadline = DeadlineIn(wait_ms);
+    const timespec deadline = DeadlineAfter(wait_ms < 0 ? 0 : static_cast<DWORD>(wait_ms));
     while (!HasKeysAhead()) {
         DrawChanges();
         if (AnySignalSeen()) {

@@ -119,6 +119,13 @@ constexpr bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80
 
 }  // namespace
 
+std::size_t Utf8LengthOfLead(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
 std::size_t DecodeUtf8(const unsigned char* bytes, std::size_t count, std::uint32_t* code_point) {
     if (count == 0) {
         return 0;

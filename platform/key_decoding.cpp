@@ -132,13 +132,6 @@ KeyPress Character(const unsigned char* bytes, std::size_t length) {
     return press;
 }
 
-std::size_t Utf8LengthOfLead(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
 // A character of several UTF-8 bytes arrives in one write. One that is not
 // well-formed, or an 8-bit control in its UTF-8 form, is dropped; a byte that
 // cannot belong to it is the next key's.

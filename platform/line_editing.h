@@ -22,6 +22,10 @@ namespace platform::editing {
 // 0 when the bytes start no such sequence (ASCII included).
 std::size_t DecodeUtf8(const unsigned char* bytes, std::size_t count, std::uint32_t* code_point);
 
+// The length of the UTF-8 sequence that a byte leads (2 to 4), 0 for a byte
+// that leads none: ASCII, a continuation, C0, C1, F5 to FF.
+std::size_t Utf8LengthOfLead(unsigned char lead);
+
 // The columns a character takes on a terminal: 0 for a combining mark, 2 for a
 // wide East Asian character, 1 for every other.
 int ColumnsOf(std::uint32_t code_point);

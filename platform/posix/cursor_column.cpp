@@ -32,13 +32,6 @@ int Width() {
 
 void AdvanceColumns(int columns) { editing::AdvanceOverCharacter(tracked.position, columns, Width()); }
 
-std::size_t Utf8Length(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 0;
-}
-
 // Bytes that form no character each show as one glyph.
 void EndPartial() {
     for (std::size_t i = 0; i < tracked.partial_length; ++i) {
@@ -63,7 +56,7 @@ void TrackUtf8Byte(unsigned char byte) {
         return;
     }
     EndPartial();
-    tracked.partial_expected = Utf8Length(byte);
+    tracked.partial_expected = editing::Utf8LengthOfLead(byte);
     if (tracked.partial_expected == 0) {
         AdvanceColumns(1);
     } else {

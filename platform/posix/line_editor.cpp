@@ -367,6 +367,8 @@ bool TakeEditedLine(int fd) {
     }
     std::size_t length = 0;
     const char* line = editing::EntryBytes(&length);
+    // The pending rest holds a line of line_limit characters and its CR LF.
+    static_assert(editing::entry_limit <= delivery::line_limit);
     delivery::PresentLine(line, length);
     return true;
 }

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "target_command.h"
+#include "test_environment.h"
 #include "utf8.h"
 
 namespace e2e {
@@ -198,20 +199,6 @@ VTerm* NewTerminal(int rows, int cols) {
     return vterm;
 }
 
-// Built before the fork: the child may only make async-signal-safe calls.
-std::vector<std::string> ChildEnvironment() {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view variable(*entry);
-        if (!variable.starts_with("TERM=") && !variable.starts_with("COLUMNS=") &&
-            !variable.starts_with("LINES=")) {
-            environment.emplace_back(variable);
-        }
-    }
-    environment.emplace_back("TERM=xterm");
-    return environment;
-}
-
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
     std::vector<char*> pointers;
     for (auto& text : strings) pointers.push_back(text.data());
@@ -250,7 +237,8 @@ PtySession::PtySession(HostProgram, std::string path, std::vector<std::string> a
 }
 
 void PtySession::Start(std::vector<std::string> argv_strings, int rows, int cols) {
-    std::vector<std::string> environment = ChildEnvironment();
+    // Built before the fork: the child may only make async-signal-safe calls.
+    std::vector<std::string> environment = test_support::TestEnvironment();
     const std::vector<char*> argv = Pointers(argv_strings);
     const std::vector<char*> envp = Pointers(environment);
 

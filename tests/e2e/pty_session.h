@@ -81,8 +81,9 @@ inline constexpr HostProgram kHostProgram;
 class PtySession {
 public:
     // Starts the build's program `path` (absolute) with `args` on a new
-    // pseudo-terminal of that size, TERM=xterm, through the build's emulator
-    // when it has one. Throws when no pseudo-terminal can be had.
+    // pseudo-terminal of that size, in the tests' own environment (TERM=xterm,
+    // a UTF-8 locale: test_environment.h), through the build's emulator when
+    // it has one. Throws when no pseudo-terminal can be had.
     explicit PtySession(std::string path, std::vector<std::string> args = {}, int rows = 25,
                         int cols = 80);
     // Starts the host's program `path` (absolute) the same way, on 25 rows of 80.

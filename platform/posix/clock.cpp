@@ -72,9 +72,8 @@ void SystemTimeAt(std::time_t seconds, long nanoseconds, Zone zone, SYSTEMTIME* 
     FillSystemTime(fields, nanoseconds, time);
 }
 
-timespec DeadlineAfter(DWORD milliseconds) {
-    timespec deadline{};
-    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+timespec DeadlineFrom(const timespec& now, DWORD milliseconds) {
+    timespec deadline = now;
     deadline.tv_sec += static_cast<time_t>(milliseconds / 1000);
     deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
     if (deadline.tv_nsec >= 1000000000L) {
@@ -84,9 +83,7 @@ timespec DeadlineAfter(DWORD milliseconds) {
     return deadline;
 }
 
-int MillisecondsUntil(const timespec& deadline) {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
+int MillisecondsBetween(const timespec& now, const timespec& deadline) {
     const long long left_ns =
         (static_cast<long long>(deadline.tv_sec) - now.tv_sec) * 1000000000LL +
         (deadline.tv_nsec - now.tv_nsec);
@@ -95,6 +92,18 @@ int MillisecondsUntil(const timespec& deadline) {
     }
     const long long left_ms = (left_ns + 999999) / 1000000;
     return left_ms < INT_MAX ? static_cast<int>(left_ms) : INT_MAX;
+}
+
+timespec DeadlineAfter(DWORD milliseconds) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return DeadlineFrom(now, milliseconds);
+}
+
+int MillisecondsUntil(const timespec& deadline) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return MillisecondsBetween(now, deadline);
 }
 
 }  // namespace posix

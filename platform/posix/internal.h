@@ -93,6 +93,9 @@ unsigned long TerminalOutputCount();
 int TerminalColumns(int fd);
 BOOL MoveTerminalCursor(int fd, COORD position);
 BOOL SetTerminalColour(int fd, WORD attribute);
+// The colour the layer last set, in which text now comes out: 7, the
+// terminal's own, before any.
+WORD TerminalColourInEffect();
 // A clear of the whole screen erases without moving the cursor; the cursor is
 // put where the blanks would have left it before anything else needs it there
 // (SettleCursor is the call, PutCursorInPlace what it does).
@@ -144,5 +147,8 @@ void SystemTimeAt(std::time_t seconds, long nanoseconds, Zone zone, SYSTEMTIME* 
 // left is rounded up to whole milliseconds, for poll, and is 0 once passed.
 timespec DeadlineAfter(DWORD milliseconds);
 int MillisecondsUntil(const timespec& deadline);
+// The same for a given moment of that clock.
+timespec DeadlineFrom(const timespec& now, DWORD milliseconds);
+int MillisecondsBetween(const timespec& now, const timespec& deadline);
 
 }  // namespace console80::platform::posix

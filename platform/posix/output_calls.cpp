@@ -39,10 +39,15 @@ struct HeldHeader {
 };
 
 // The calls held and not yet made, in the order asked. One that does not fit
-// is left out whole, never cut.
+// is left out whole, never cut. A handler's calls may then be kept in part:
+// its colour change kept, and the change back that it made after its text
+// left out. So once a call has been left out beside others, the colour in
+// effect before the held calls is put back after them, and the program's own
+// text never comes out in a handler's colour.
 struct HeldCalls {
     unsigned char bytes[4096];
     volatile std::sig_atomic_t end = 0;  // the end of the last one held
+    volatile std::sig_atomic_t left_out = 0;  // a call did not fit beside others
 };
 HeldCalls held;
 
@@ -65,6 +70,9 @@ void Hold(Held what, int fd, const void* payload, std::size_t size) {
     const SignalsHeldOff quiet;
     const std::size_t at = static_cast<std::size_t>(held.end);
     if (size > sizeof held.bytes || at + sizeof(HeldHeader) + size > sizeof held.bytes) {
+        if (at > 0) {
+            held.left_out = 1;
+        }
         return;
     }
     const HeldHeader header{what, fd, static_cast<std::uint32_t>(size)};
@@ -101,6 +109,9 @@ void MakeHeldCalls() {
     if (held.end == 0) {
         return;
     }
+    const WORD colour_before = TerminalColourInEffect();
+    int coloured_fd = -1;  // where a held colour went
+    bool left_out = false;
     std::size_t made = 0;
     for (;;) {
         {
@@ -109,6 +120,8 @@ void MakeHeldCalls() {
             std::memmove(held.bytes, held.bytes + made, left);
             held.end = static_cast<std::sig_atomic_t>(left);
             if (left == 0) {
+                left_out = held.left_out != 0;
+                held.left_out = 0;
                 break;
             }
         }
@@ -116,7 +129,13 @@ void MakeHeldCalls() {
         HeldHeader header{};
         std::memcpy(&header, held.bytes, sizeof header);
         made = sizeof header + header.size;
+        if (header.what == Held::kColour) {
+            coloured_fd = header.fd;
+        }
         MakeHeldCall(header, held.bytes + sizeof header);
+    }
+    if (left_out && coloured_fd >= 0) {
+        SetTerminalColour(coloured_fd, colour_before);
     }
     SendGathered();
 }

@@ -365,6 +365,8 @@ BOOL SetTerminalColour(int fd, WORD attribute) {
     return 1;
 }
 
+WORD TerminalColourInEffect() { return terminal.colour_sent ? terminal.colour : 0x07; }
+
 }  // namespace posix
 
 BOOL SetConsoleCursorPosition(HANDLE handle, COORD position) {

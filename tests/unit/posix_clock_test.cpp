@@ -21,6 +21,7 @@
 namespace {
 
 using console80::platform::SYSTEMTIME;
+using console80::platform::DWORD;
 
 constexpr char print_command_line_variable[] = "POSIX_CLOCK_TEST_PRINT_COMMAND_LINE";
 
@@ -251,6 +252,82 @@ TEST(PosixClockTest, BreaksDownAMomentAfter2038) {
     console80::platform::posix::SystemTimeAt(seconds, nanoseconds, console80::platform::posix::Zone::kUtc, &utc);
     EXPECT_EQ(static_cast<std::int64_t>(Convert(utc).ticks),
               UnixSecondsAsTicks(seconds) + nanoseconds / 100);
+}
+
+// ------------------------------------------------------------ Deadlines
+
+std::string ShowMoment(const timespec& moment) {
+    return std::to_string(moment.tv_sec) + " s " + std::to_string(moment.tv_nsec) + " ns";
+}
+
+// A deadline is the moment plus the milliseconds, its nanoseconds always
+// within a second; nothing is lost to rounding, up to the largest count.
+TEST(PosixDeadlineTest, ADeadlineIsTheMomentPlusTheMilliseconds) {
+    struct Case {
+        timespec now;
+        DWORD milliseconds;
+        timespec deadline;
+    };
+    const Case cases[] = {
+        {{5, 0}, 0, {5, 0}},
+        {{5, 0}, 1, {5, 1'000'000}},
+        {{5, 0}, 999, {5, 999'000'000}},
+        {{5, 0}, 1000, {6, 0}},
+        {{5, 0}, 1001, {6, 1'000'000}},
+        {{5, 1'000'000}, 999, {6, 0}},  // the nanoseconds reach a second exactly
+        {{5, 999'999'999}, 1, {6, 999'999}},
+        {{5, 500'000'000}, 1500, {7, 0}},
+        {{5, 999'000'001}, 999, {6, 998'000'001}},
+        {{0, 0}, 0xFFFFFFFFu, {4'294'967, 295'000'000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ShowMoment(c.now) + " + " + std::to_string(c.milliseconds) + " ms");
+        EXPECT_EQ(ShowMoment(console80::platform::posix::DeadlineFrom(c.now, c.milliseconds)),
+                  ShowMoment(c.deadline));
+    }
+}
+
+// The time left, for poll: rounded up, so that a wait never ends before its
+// deadline; 0 once the deadline has come or passed; INT_MAX at most.
+TEST(PosixDeadlineTest, TheTimeLeftIsRoundedUpToWholeMilliseconds) {
+    struct Case {
+        timespec now;
+        timespec deadline;
+        int left_ms;
+    };
+    const Case cases[] = {
+        {{5, 0}, {5, 0}, 0},
+        {{5, 1}, {5, 0}, 0},
+        {{6, 0}, {5, 999'999'999}, 0},
+        {{5, 0}, {5, 1}, 1},
+        {{5, 0}, {5, 999'999}, 1},
+        {{5, 0}, {5, 1'000'000}, 1},
+        {{5, 0}, {5, 1'000'001}, 2},
+        {{5, 999'999'999}, {6, 0}, 1},
+        {{5, 500'000'000}, {6, 500'000'000}, 1000},
+        {{5, 999'000'000}, {7, 0}, 1001},
+        {{0, 0}, {2'147'483, 647'000'000}, 2'147'483'647},
+        {{0, 0}, {4'294'967, 295'000'000}, 2'147'483'647},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ShowMoment(c.now) + " to " + ShowMoment(c.deadline));
+        EXPECT_EQ(console80::platform::posix::MillisecondsBetween(c.now, c.deadline), c.left_ms);
+    }
+}
+
+// The two together on the monotonic clock: a deadline after N ms leaves N ms
+// at most, and one a minute away is not reached at once.
+TEST(PosixDeadlineTest, ADeadlineOnTheClockLeavesItsTimeAtMost) {
+    for (const DWORD milliseconds : {0u, 1u, 999u, 1000u, 60'000u}) {
+        SCOPED_TRACE(milliseconds);
+        const timespec deadline = console80::platform::posix::DeadlineAfter(milliseconds);
+        const int left = console80::platform::posix::MillisecondsUntil(deadline);
+        EXPECT_LE(left, static_cast<int>(milliseconds));
+        EXPECT_GE(left, 0);
+        if (milliseconds == 60'000u) {
+            EXPECT_GT(left, 0);
+        }
+    }
 }
 
 // ------------------------------------------------------------ Command line

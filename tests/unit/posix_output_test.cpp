@@ -1053,4 +1053,130 @@ TEST(PosixOutput, AStormOfWritingHandlersLosesAndRepeatsNothing) {
     }
 }
 
+// ----------------------------------------- More held calls than their room
+
+const char* handler_text = "";
+
+// A handler's worth: its colour, a text, and the program's colour back.
+void WriteInItsColour(int) {
+    handler_runs = handler_runs + 1;
+    SetTextAttribute(0x1E);
+    PutText(handler_text);
+    SetTextAttribute(0x07);
+}
+
+// The colour that SGR sequences leave in effect: -1 is the terminal's own.
+struct Pen {
+    int fg = -1;
+    int bg = -1;
+    void Apply(int code) {
+        if (code == 0) *this = Pen{};
+        if ((code >= 30 && code <= 37) || (code >= 90 && code <= 97)) fg = code;
+        if (code == 39) fg = -1;
+        if ((code >= 40 && code <= 47) || (code >= 100 && code <= 107)) bg = code;
+        if (code == 49) bg = -1;
+    }
+};
+
+// A stormy run's output taken apart: the colour in effect where `mark`
+// starts, the handler's texts (whole or cut), and the rest without them and
+// without colour sequences.
+struct StormOutput {
+    Pen pen_at_mark;
+    unsigned whole = 0;
+    unsigned cut = 0;
+    std::string rest;
+};
+
+StormOutput TakeApart(const std::string& output, const std::string& text, const std::string& mark) {
+    StormOutput parts;
+    Pen pen;
+    std::string plain;  // without the colour sequences
+    const std::size_t mark_at = output.rfind(mark);
+    for (std::size_t at = 0; at < output.size();) {
+        if (at == mark_at) parts.pen_at_mark = pen;
+        if (output.compare(at, 2, "\x1b[") == 0) {
+            const std::size_t end = output.find('m', at);
+            int code = 0;
+            for (std::size_t i = at + 2; i <= end && end != std::string::npos; ++i) {
+                if (output[i] == ';' || output[i] == 'm') {
+                    pen.Apply(code);
+                    code = 0;
+                } else {
+                    code = code * 10 + (output[i] - '0');
+                }
+            }
+            at = end == std::string::npos ? output.size() : end + 1;
+        } else {
+            plain += output[at++];
+        }
+    }
+    // The handler's texts are '<', letters and '>'; the program's, digits and '|'.
+    for (std::size_t at = 0; at < plain.size();) {
+        if (plain[at] != '<') {
+            parts.rest += plain[at++];
+        } else if (plain.compare(at, text.size(), text) == 0) {
+            ++parts.whole;
+            at += text.size();
+        } else {
+            ++parts.cut;
+            at = plain.find('>', at) == std::string::npos ? plain.size() : plain.find('>', at) + 1;
+        }
+    }
+    return parts;
+}
+
+// A storm during one long text of the program's, each handler writing its
+// colour, a text and the program's colour back, far more than the room for
+// held calls: a call that does not fit is left out whole, the program's text
+// comes out whole and once, nothing is written past the room, and what the
+// program writes after the storm is in its own colour, whichever of a
+// handler's calls were left out.
+TEST(PosixOutput, AStormPastTheRoomOfHeldCallsLeavesTheProgramsTextAndColour) {
+    struct Case {
+        int signals;
+        std::size_t text_length;
+    };
+    const Case cases[] = {{200, 3}, {200, 40}, {200, 1000}, {200, 5000}, {1000, 3}, {1000, 40}, {1000, 300}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.signals) + " signals, a text of " + std::to_string(c.text_length));
+        const std::string text = "<" + std::string(c.text_length - 2, 'h') + ">";
+        handler_text = text.c_str();
+        const std::string program_text = NumberedText(static_cast<std::size_t>(c.signals) * 1024 + (256u << 10));
+        Reader storm;
+        storm.takes = 1024;
+        int signals_sent = 0;
+        storm.after_each_read = [&](pid_t child, const std::string& so_far) {
+            if (signals_sent < c.signals && so_far.size() >= 1024u * static_cast<unsigned>(signals_sent + 1)) {
+                ::kill(child, SIGUSR1);
+                ++signals_sent;
+            }
+        };
+        const ChildRun run = OnTerminal(
+            [&] {
+                CatchWith(SIGUSR1, WriteInItsColour, SA_RESTART);
+                SetTextAttribute(0x07);
+                PutText(program_text.c_str());
+                PutText("after");
+                sigset_t quiet;
+                sigemptyset(&quiet);
+                sigaddset(&quiet, SIGUSR1);
+                sigprocmask(SIG_BLOCK, &quiet, nullptr);
+                PutText(" runs=");
+                PutUnsigned(static_cast<std::uint32_t>(handler_runs));
+            },
+            {}, storm);
+        ASSERT_TRUE(ExitedWithZero(run.exit_status)) << "status " << run.exit_status;
+        const std::size_t count_at = run.output.rfind(" runs=");
+        ASSERT_NE(count_at, std::string::npos);
+        const unsigned runs = static_cast<unsigned>(std::stoul(run.output.substr(count_at + 6)));
+        const StormOutput parts = TakeApart(run.output.substr(0, count_at), text, "after");
+        EXPECT_LT(parts.whole, runs) << "the storm filled the room";
+        EXPECT_EQ(parts.cut, 0u);
+        EXPECT_TRUE(parts.rest == program_text + "after") << Difference(parts.rest, program_text + "after");
+        EXPECT_EQ(parts.pen_at_mark.fg, -1) << "the program's own colour after the storm";
+        EXPECT_EQ(parts.pen_at_mark.bg, -1);
+    }
+}
+
 }  // namespace

@@ -29,9 +29,17 @@
 // The most bytes one write(2) of this process takes: 0 for no limit. A child
 // that sets it finds every write of the library's cut short.
 static std::size_t write_limit = 0;
+// Done once, at the next write: a child raises a signal there, so that its
+// handler comes while one of the library's output calls is in progress.
+static void (*during_next_write)() = nullptr;
 
 // Every write of this program, the library's among them, goes through here.
 extern "C" ssize_t write(int fd, const void* bytes, std::size_t count) {
+    if (during_next_write != nullptr) {
+        const auto action = during_next_write;
+        during_next_write = nullptr;
+        action();
+    }
     if (write_limit > 0 && count > write_limit) count = write_limit;
     return ::syscall(SYS_write, fd, bytes, count);
 }
@@ -1051,6 +1059,34 @@ TEST(PosixOutput, AStormOfWritingHandlersLosesAndRepeatsNothing) {
         const std::string expected = reference.output.substr(0, reference.output.rfind("runs="));
         EXPECT_TRUE(rest == expected) << Difference(rest, expected);
     }
+}
+
+void WriteHeldText(int) { PutText("[H]"); }
+
+// A handler's call during the library's write is held, and made after the
+// call's own work: refused there as well, it too leaves errno as the program
+// had it. On a pipe the held text shows that it was made.
+TEST(PosixOutput, HeldCallsRefusedLeaveErrnoAsItWas) {
+    const auto write_with_a_signal = [] {
+        CatchWith(SIGUSR1, WriteHeldText, SA_RESTART);
+        during_next_write = [] { ::raise(SIGUSR1); };
+        errno = EDOM;
+        PutText("text");
+        console80::platform::Sleep(0);
+        const bool kept = errno == EDOM;
+        errno = 0;
+        std::_Exit(kept ? 0 : 3);
+    };
+    const std::function<void()> closed_stdout = [] { ::close(STDOUT_FILENO); };
+    const std::function<void()> full_disk = [] {
+        const int full = ::open("/dev/full", O_WRONLY);
+        ::dup2(full, STDOUT_FILENO);
+    };
+    EXPECT_TRUE(ExitedWithZero(ExitStatusWith(closed_stdout, write_with_a_signal))) << "closed stdout";
+    EXPECT_TRUE(ExitedWithZero(ExitStatusWith(full_disk, write_with_a_signal))) << "/dev/full";
+    const ChildRun piped = OnPipe(write_with_a_signal);
+    EXPECT_TRUE(ExitedWithZero(piped.exit_status)) << "pipe";
+    EXPECT_EQ(piped.output, "text[H]");
 }
 
 // ----------------------------------------- More held calls than their room

@@ -12,84 +12,13 @@
 
 #include <console80/console.h>
 #include "tests/support/fake_platform.h"
+#include "tests/unit/kept_call.h"
 
 namespace {
 
-#if defined(__x86_64__)
-using Word = std::uint64_t;
-constexpr int registers = 16;
-#else
-using Word = std::uint32_t;
-constexpr int registers = 8;
-#endif
-constexpr int flags_slot = registers;
-constexpr int stack_slot = 7;  // ESP (RSP) in the architecture's order
-const char* const names[16] = {"EAX", "EBX", "ECX", "EDX", "ESI", "EDI", "EBP", "ESP",
-                               "R8",  "R9",  "R10", "R11", "R12", "R13", "R14", "R15"};
+using namespace kept_call;
 
-}  // namespace
-
-extern "C" {
-extern Word kept_call_before[registers + 1];
-extern Word kept_call_after[registers + 1];
-extern Word kept_call_at_call[3];  // the stack pointer, the flags word, the return address
-extern void (*kept_call_routine)(void);
-extern Word kept_call_misalign;
-void RunKeptCall(void);
-}
-
-namespace {
-
-// The flags word's bits.
-constexpr Word CF = 0x0001, PF = 0x0004, AF = 0x0010, ZF = 0x0040, SF = 0x0080, DF = 0x0400,
-               OF = 0x0800;
-constexpr Word status = CF | PF | AF | ZF | SF | OF;
-
-struct Case {
-    const char* name;
-    Word flags;            // what popf is given; bit 1 and IF are the processor's
-    Word misalign;         // bytes below a 16-byte boundary at the call
-    unsigned pattern_seed; // distinct values for every register
-};
-
-const Case cases[] = {
-    {"status flags all set", status, 0, 1},
-    {"status flags all clear", 0, 0, 2},
-    {"direction flag set", DF | CF | ZF, 0, 3},
-    {"direction and status flags set", DF | status, 8, 4},
-    {"stack 4 below a boundary", SF | OF, 4, 5},
-    {"stack 8 below a boundary", PF | AF, 8, 6},
-    {"stack 12 below a boundary", status, 12, 7},
-    {"stack at an odd address", CF, 1, 8},
-    {"stack 7 below a boundary", DF, 7, 9},
-};
-
-Word Pattern(unsigned seed, int index) {
-    // Each register's bytes differ from every other's, in both halves.
-    const Word byte = static_cast<Word>((seed * 16 + static_cast<unsigned>(index) + 1) & 0xFF);
-    Word value = 0;
-    for (unsigned shift = 0; shift < sizeof(Word) * 8; shift += 8) {
-        value |= ((byte + shift) & 0xFF) << shift;
-    }
-    return value ^ (Word{1} << (sizeof(Word) * 8 - 1));
-}
-
-struct CallRecord {
-    std::string output;
-    Word at_call_stack, at_call_flags, resume;
-};
-
-CallRecord CallWith(void (*routine)(void), const Case& c) {
-    fake::Reset();
-    for (int r = 0; r < registers; ++r) {
-        kept_call_before[r] = Pattern(c.pattern_seed, r);
-    }
-    kept_call_before[flags_slot] = c.flags | 0x2;
-    kept_call_misalign = c.misalign;
-    kept_call_routine = routine;
-    RunKeptCall();
-    return {fake::Output(), kept_call_at_call[0], kept_call_at_call[1], kept_call_at_call[2]};
-}
+constexpr int stack_slot = ESP;
 
 // The values a dump shows, by label.
 std::map<std::string, std::string> Fields(const std::string& dump) {
@@ -104,15 +33,9 @@ std::map<std::string, std::string> Fields(const std::string& dump) {
     return fields;
 }
 
-std::string Hex(Word value, int digits) {
-    char text[17];
-    std::snprintf(text, sizeof text, "%0*llX", digits, static_cast<unsigned long long>(value));
-    return text;
-}
-
 std::string Digit(Word flags, Word flag) { return (flags & flag) != 0 ? "1" : "0"; }
 
-void ExpectCallerUntouched(const Case& c, const CallRecord& run) {
+void ExpectCallerUntouched(const Machine& c, const CallRecord& run) {
     for (int r = 0; r < registers; ++r) {
         if (r != stack_slot) {
             EXPECT_EQ(Hex(kept_call_after[r], 16), Hex(kept_call_before[r], 16)) << names[r];
@@ -127,8 +50,9 @@ void ExpectCallerUntouched(const Case& c, const CallRecord& run) {
 }
 
 TEST(ShowCallerRegisters, KeepsEveryRegisterAndFlagAndShowsThemAtTheCall) {
-    for (const Case& c : cases) {
+    for (const Machine& c : machines) {
         SCOPED_TRACE(c.name);
+        fake::Reset();
         const CallRecord run = CallWith(ShowCallerRegisters, c);
         ExpectCallerUntouched(c, run);
         ASSERT_EQ(run.output.size(), 174u);
@@ -178,8 +102,9 @@ std::string Dump64(const Word (&r)[17], Word stack, Word resume, Word flags) {
 }
 
 TEST(ShowCallerRegisters64, KeepsEveryRegisterAndFlagAndShowsAllSixteen) {
-    for (const Case& c : cases) {
+    for (const Machine& c : machines) {
         SCOPED_TRACE(c.name);
+        fake::Reset();
         const CallRecord run = CallWith(ShowCallerRegisters64, c);
         ExpectCallerUntouched(c, run);
         ASSERT_EQ(run.output.size(), 438u);
@@ -189,7 +114,8 @@ TEST(ShowCallerRegisters64, KeepsEveryRegisterAndFlagAndShowsAllSixteen) {
 }
 
 TEST(ShowCallerRegisters64, EveryLineFitsEightyColumns) {
-    const CallRecord run = CallWith(ShowCallerRegisters64, cases[0]);
+    fake::Reset();
+    const CallRecord run = CallWith(ShowCallerRegisters64, machines[0]);
     std::size_t start = 0, end;
     while ((end = run.output.find("\r\n", start)) != std::string::npos) {
         EXPECT_LE(end - start, 66u);

@@ -40,6 +40,13 @@ snapshot: dd 0x11111111, 0x22222222, 0x33333333, 0x44444444, 0x55555555
           dd 0x66666666, 0x77777777, 0x88888888, 0x0000ABCD, 0x00000897
 routine invoke_buffer
         times 16 db 0
+; The records' layout as the include gives it, for the test to hold against C.
+routine invoke_layout
+        dd RegisterSnapshot.EAX, RegisterSnapshot.ESP, RegisterSnapshot.EIP
+        dd RegisterSnapshot.EFL, RegisterSnapshot_size
+        dd SignedInput.value, SignedInput.valid, SignedInput_size
+        dd ConsoleState.initialised, ConsoleState.input_handle
+        dd ConsoleState.output_handle, ConsoleState_size
 
 section .text
 routine invoke_put_text                 ; an address by its label

@@ -28,6 +28,13 @@ snapshot:
         .long   0x66666666, 0x77777777, 0x88888888, 0x0000ABCD, 0x00000897
 ROUTINE(gas_invoke_buffer)
         .fill   16, 1, 0
+/* The records' layout as the include gives it, for the test to hold against C. */
+ROUTINE(gas_invoke_layout)
+        .long   RegisterSnapshot_EAX, RegisterSnapshot_ESP, RegisterSnapshot_EIP
+        .long   RegisterSnapshot_EFL, RegisterSnapshot_size
+        .long   SignedInput_value, SignedInput_valid, SignedInput_size
+        .long   ConsoleState_initialised, ConsoleState_input_handle
+        .long   ConsoleState_output_handle, ConsoleState_size
 
         .text
 ROUTINE(gas_invoke_put_text)            /* a text by where it lies */

@@ -4,6 +4,7 @@
 // routine its arguments and the caller its result where the include says.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #define INVOKE_ROUTINES(prefix) \
     extern char prefix##text[]; \
     extern char prefix##buffer[]; \
+    extern std::uint32_t prefix##layout[12]; \
     void prefix##put_text(void); \
     void prefix##put_text_stored(void); \
     void prefix##put_hex32_ebx(void); \
@@ -50,6 +52,7 @@ struct Calls {
     const char* assembler;
     char* text;
     char* buffer;
+    std::uint32_t* layout;
     void (*put_text)(void), (*put_text_stored)(void), (*put_hex32_ebx)(void),
         (*put_unsigned_stored)(void), (*move_cursor)(void), (*show_memory)(void),
         (*show_memory_at_esi)(void), (*show_registers)(void), (*text_length)(void),
@@ -57,13 +60,13 @@ struct Calls {
         (*read_signed)(void);
 };
 
-#define INVOKE_CALLS(assembler, prefix)                                                     \
-    Calls {                                                                                 \
-        assembler, prefix##text, prefix##buffer, prefix##put_text, prefix##put_text_stored, \
-            prefix##put_hex32_ebx, prefix##put_unsigned_stored, prefix##move_cursor,        \
-            prefix##show_memory, prefix##show_memory_at_esi, prefix##show_registers,        \
-            prefix##text_length, prefix##text_compare, prefix##read_string,                 \
-            prefix##read_keystroke, prefix##read_signed                                     \
+#define INVOKE_CALLS(assembler, prefix)                                                   \
+    Calls {                                                                               \
+        assembler, prefix##text, prefix##buffer, prefix##layout, prefix##put_text,        \
+            prefix##put_text_stored, prefix##put_hex32_ebx, prefix##put_unsigned_stored,  \
+            prefix##move_cursor, prefix##show_memory, prefix##show_memory_at_esi,         \
+            prefix##show_registers, prefix##text_length, prefix##text_compare,            \
+            prefix##read_string, prefix##read_keystroke, prefix##read_signed              \
     }
 
 std::vector<Calls> Includes() {
@@ -176,6 +179,23 @@ TEST(Invoke, ReadStringFillsTheBufferItIsGiven) {
         fake::TypeAhead("typed\r");
         CallWith(k.read_string, machines[3]);
         EXPECT_EQ(std::string(k.buffer), "typed");
+    }
+}
+
+TEST(Invoke, TheIncludesLayTheRecordsOutAsC) {
+    const std::uint32_t c_layout[12] = {
+        offsetof(RegisterSnapshot, EAX),      offsetof(RegisterSnapshot, ESP),
+        offsetof(RegisterSnapshot, EIP),      offsetof(RegisterSnapshot, EFL),
+        sizeof(RegisterSnapshot),             offsetof(SignedInput, value),
+        offsetof(SignedInput, valid),         sizeof(SignedInput),
+        offsetof(ConsoleState, initialised),  offsetof(ConsoleState, input_handle),
+        offsetof(ConsoleState, output_handle), sizeof(ConsoleState),
+    };
+    for (const Calls& k : Includes()) {
+        SCOPED_TRACE(k.assembler);
+        for (int i = 0; i < 12; ++i) {
+            EXPECT_EQ(k.layout[i], c_layout[i]) << "item " << i;
+        }
     }
 }
 

@@ -47,6 +47,7 @@ void ExpectCallerUntouched(const Machine& c, const CallRecord& run) {
     // What was asked for is what the call saw: the test itself is sound.
     EXPECT_EQ(run.at_call_flags & (status | DF), c.flags);
     EXPECT_EQ(run.at_call_stack % 16, (16 - c.misalign) % 16);
+    ExpectTheConventionInTheLibrary();
 }
 
 TEST(ShowCallerRegisters, KeepsEveryRegisterAndFlagAndShowsThemAtTheCall) {

@@ -151,6 +151,7 @@ TEST(Invoke, KeepsEveryRegisterButTheResultAndEveryFlag) {
                 EXPECT_EQ(Hex(kept_call_after[r], 16), Hex(kept_call_before[r], 16)) << names[r];
             }
             EXPECT_EQ(kept_call_after[ESP], run.at_call_stack) << "stack pointer";
+            ExpectTheConventionInTheLibrary();
             Word flags = run.at_call_flags;
             if (c.result == Result::carry_invalid) {
                 const bool valid = c.output.empty();

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include <gtest/gtest.h>
+
 #include "tests/support/fake_platform.h"
 
 namespace kept_call {
@@ -91,6 +93,15 @@ CallRecord CallWith(void (*routine)(void), const Machine& m, Overrides... overri
     kept_call_routine = routine;
     RunKeptCall();
     return {fake::Output(), kept_call_at_call[0], kept_call_at_call[1], kept_call_at_call[2]};
+}
+
+// Every platform call of the library ran with the direction flag clear and on
+// a stack aligned as C code expects, whatever the caller's flag and stack.
+inline void ExpectTheConventionInTheLibrary() {
+    for (const fake::Call& call : fake::Calls()) {
+        EXPECT_FALSE(call.direction_flag) << "a platform call with the direction flag set";
+        EXPECT_TRUE(call.aligned_stack) << "a platform call on a stack the convention does not have";
+    }
 }
 
 inline std::string Hex(Word value, int digits) {

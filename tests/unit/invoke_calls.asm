@@ -41,6 +41,7 @@ snapshot: dd 0x11111111, 0x22222222, 0x33333333, 0x44444444, 0x55555555
 routine invoke_buffer
         times 16 db 0
 ; The records' layout as the include gives it, for the test to hold against C.
+        align 4
 routine invoke_layout
         dd RegisterSnapshot.EAX, RegisterSnapshot.ESP, RegisterSnapshot.EIP
         dd RegisterSnapshot.EFL, RegisterSnapshot_size

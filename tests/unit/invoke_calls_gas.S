@@ -29,6 +29,7 @@ snapshot:
 ROUTINE(gas_invoke_buffer)
         .fill   16, 1, 0
 /* The records' layout as the include gives it, for the test to hold against C. */
+        .p2align 2
 ROUTINE(gas_invoke_layout)
         .long   RegisterSnapshot_EAX, RegisterSnapshot_ESP, RegisterSnapshot_EIP
         .long   RegisterSnapshot_EFL, RegisterSnapshot_size

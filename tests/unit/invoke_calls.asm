@@ -89,3 +89,6 @@ routine invoke_read_keystroke           ; a byte, widened into EAX
 routine invoke_read_signed              ; EAX and the carry flag
         invoke ReadSigned
         ret
+routine invoke_show_caller_registers    ; a plain call: the dump shows this
+        invoke ShowCallerRegisters      ; routine's registers, not invoke's
+        ret

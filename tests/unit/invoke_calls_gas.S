@@ -77,3 +77,6 @@ ROUTINE(gas_invoke_read_keystroke)      /* a byte, widened into %eax */
 ROUTINE(gas_invoke_read_signed)         /* %eax and the carry flag */
         invoke  ReadSigned
         ret
+ROUTINE(gas_invoke_show_caller_registers) /* a plain call: the dump shows */
+        invoke  ShowCallerRegisters     /* this routine's registers */
+        ret

@@ -32,6 +32,7 @@
     void prefix##read_string(void); \
     void prefix##read_keystroke(void); \
     void prefix##read_signed(void); \
+    void prefix##show_caller_registers(void); \
 
 
 extern "C" {
@@ -57,7 +58,7 @@ struct Calls {
         (*put_unsigned_stored)(void), (*move_cursor)(void), (*show_memory)(void),
         (*show_memory_at_esi)(void), (*show_registers)(void), (*text_length)(void),
         (*text_compare)(void), (*read_string)(void), (*read_keystroke)(void),
-        (*read_signed)(void);
+        (*read_signed)(void), (*show_caller_registers)(void);
 };
 
 #define INVOKE_CALLS(assembler, prefix)                                                   \
@@ -66,7 +67,8 @@ struct Calls {
             prefix##put_text_stored, prefix##put_hex32_ebx, prefix##put_unsigned_stored,  \
             prefix##move_cursor, prefix##show_memory, prefix##show_memory_at_esi,         \
             prefix##show_registers, prefix##text_length, prefix##text_compare,            \
-            prefix##read_string, prefix##read_keystroke, prefix##read_signed              \
+            prefix##read_string, prefix##read_keystroke, prefix##read_signed,             \
+            prefix##show_caller_registers                                                 \
     }
 
 std::vector<Calls> Includes() {
@@ -180,6 +182,30 @@ TEST(Invoke, ReadStringFillsTheBufferItIsGiven) {
         fake::TypeAhead("typed\r");
         CallWith(k.read_string, machines[3]);
         EXPECT_EQ(std::string(k.buffer), "typed");
+    }
+}
+
+// invoke of a routine that keeps everything itself is the plain call: the
+// dump's ESP is the stack pointer of the routine that invokes it, one return
+// address below the machine's, not one that invoke has pushed to.
+TEST(Invoke, OfShowCallerRegistersIsThePlainCall) {
+    for (const Calls& k : Includes()) {
+        for (const Machine& m : machines) {
+            SCOPED_TRACE(std::string(k.assembler) + ", " + m.name);
+            fake::Reset();
+            const CallRecord run = CallWith(k.show_caller_registers, m);
+            const std::uint32_t stack = static_cast<std::uint32_t>(run.at_call_stack - sizeof(Word));
+            ASSERT_EQ(run.output.size(), 174u);
+            EXPECT_NE(run.output.find("  ESP=" + Hex(stack, 8)), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find("  EBX=" + Hex(kept_call_before[EBX] & 0xFFFFFFFF, 8)),
+                      std::string::npos);
+            for (int r = 0; r < registers; ++r) {
+                if (r != ESP) {
+                    EXPECT_EQ(Hex(kept_call_after[r], 16), Hex(kept_call_before[r], 16)) << names[r];
+                }
+            }
+            EXPECT_EQ(Hex(kept_call_after[flags_slot], 8), Hex(run.at_call_flags, 8));
+        }
     }
 }
 

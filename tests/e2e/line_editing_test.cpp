@@ -6,7 +6,6 @@
 #include <termios.h>
 
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -246,10 +245,7 @@ TEST_F(LineEditingTest, TheEntryStartsWhereThePromptsCharactersEnd) {
         {"an 8-bit byte of the code page", "0", "\x82> ", false, {0, 3}},
         {"wide characters on the row before", "0", "\u6f22\u5b57\u6f22\r\n> ", false, {1, 2}},
     };
-    // The prompts are UTF-8, and the terminal reads them so.
-    const char* const saved = std::getenv("LC_ALL");
-    const std::string saved_value = saved != nullptr ? saved : "";
-    ::setenv("LC_ALL", "C.UTF-8", 1);
+    // The prompts are UTF-8, as the tests' terminal reads them.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> args = {c.column, "1", c.prompt};
@@ -264,11 +260,6 @@ TEST_F(LineEditingTest, TheEntryStartsWhereThePromptsCharactersEnd) {
         session.Type("\r");
         EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
         EXPECT_EQ(Row(session.Screen().RowText(c.start.row + 1)), Row("[abc]"));
-    }
-    if (saved != nullptr) {
-        ::setenv("LC_ALL", saved_value.c_str(), 1);
-    } else {
-        ::unsetenv("LC_ALL");
     }
 }
 

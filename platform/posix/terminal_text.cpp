@@ -86,13 +86,11 @@ unsigned BackgroundCode(unsigned colour) {
 struct TerminalState {
     bool colour_sent = false;
     WORD colour = 0;
-    // What sends the colour again after a stop: set with the first colour
-    // sent, so that a program that sets none links no colour sequences.
+    // Set by the first colour sent and the first cursor move (only a move of
+    // the layer's own makes the cursor known), so that a program that makes
+    // neither links no sequences of theirs: the colour again after a stop,
+    // the cursor placed, blanks from the top left turned into an erase.
     void (*send_colour_again)(int fd) = nullptr;
-    // Set by the first cursor move, since only a cursor move of the layer's
-    // own makes the cursor known: what places the cursor, and what turns
-    // blanks from the top left into an erase. A program that moves no cursor
-    // links neither.
     void (*place_cursor)(int fd, int row, int column) = nullptr;
     bool (*blanks_from_the_top)(int fd, const unsigned char* bytes, std::size_t count) = nullptr;
     bool cursor_known = false;

@@ -1164,7 +1164,8 @@ StormOutput TakeApart(const std::string& output, const std::string& text, const 
 
 // A storm during one long text of the program's, each handler writing its
 // colour, a text and the program's colour back, far more than the room for
-// held calls: a call that does not fit is left out whole, the program's text
+// held calls (a real-time signal, so that none of the storm's merges with
+// another while it waits, and each sent is a handler's run): a call that does not fit is left out whole, the program's text
 // comes out whole and once, nothing is written past the room, and what the
 // program writes after the storm is in its own colour, whichever of a
 // handler's calls were left out.
@@ -1184,19 +1185,19 @@ TEST(PosixOutput, AStormPastTheRoomOfHeldCallsLeavesTheProgramsTextAndColour) {
         int signals_sent = 0;
         storm.after_each_read = [&](pid_t child, const std::string& so_far) {
             if (signals_sent < c.signals && so_far.size() >= 1024u * static_cast<unsigned>(signals_sent + 1)) {
-                ::kill(child, SIGUSR1);
+                ::kill(child, SIGRTMIN);
                 ++signals_sent;
             }
         };
         const ChildRun run = OnTerminal(
             [&] {
-                CatchWith(SIGUSR1, WriteInItsColour, SA_RESTART);
+                CatchWith(SIGRTMIN, WriteInItsColour, SA_RESTART);
                 SetTextAttribute(0x07);
                 PutText(program_text.c_str());
                 PutText("after");
                 sigset_t quiet;
                 sigemptyset(&quiet);
-                sigaddset(&quiet, SIGUSR1);
+                sigaddset(&quiet, SIGRTMIN);
                 sigprocmask(SIG_BLOCK, &quiet, nullptr);
                 PutText(" runs=");
                 PutUnsigned(static_cast<std::uint32_t>(handler_runs));
@@ -1207,12 +1208,53 @@ TEST(PosixOutput, AStormPastTheRoomOfHeldCallsLeavesTheProgramsTextAndColour) {
         ASSERT_NE(count_at, std::string::npos);
         const unsigned runs = static_cast<unsigned>(std::stoul(run.output.substr(count_at + 6)));
         const StormOutput parts = TakeApart(run.output.substr(0, count_at), text, "after");
+        EXPECT_EQ(runs, static_cast<unsigned>(c.signals)) << "every signal's handler ran";
         EXPECT_LT(parts.whole, runs) << "the storm filled the room";
         EXPECT_EQ(parts.cut, 0u);
         EXPECT_TRUE(parts.rest == program_text + "after") << Difference(parts.rest, program_text + "after");
         EXPECT_EQ(parts.pen_at_mark.fg, -1) << "the program's own colour after the storm";
         EXPECT_EQ(parts.pen_at_mark.bg, -1);
     }
+}
+
+// Two storms, the program's colour changed between them: after the second the
+// colour put back is the program's of that moment, not the one before the first.
+TEST(PosixOutput, AStormPutsBackTheProgramsColourOfItsMoment) {
+    const std::string text = "<" + std::string(38, 'h') + ">";
+    handler_text = text.c_str();
+    const std::string program_text = NumberedText(456u << 10);
+    constexpr int signals_per_storm = 200;
+    Reader storms;
+    storms.takes = 1024;
+    int signals_sent = 0;
+    storms.after_each_read = [&](pid_t child, const std::string& so_far) {
+        // The second storm begins well into the second text: a handler that
+        // ran between the program's calls would write at once, in the middle.
+        const int storm = signals_sent / signals_per_storm;
+        const std::size_t start = storm == 0 ? 0 : program_text.size() + (32u << 10);
+        const std::size_t due = start + 1024u * static_cast<unsigned>(signals_sent % signals_per_storm + 1);
+        if (storm < 2 && so_far.size() >= due) {
+            ::kill(child, SIGRTMIN);
+            ++signals_sent;
+        }
+    };
+    const ChildRun run = OnTerminal(
+        [&] {
+            CatchWith(SIGRTMIN, WriteInItsColour, SA_RESTART);
+            SetTextAttribute(0x07);
+            PutText(program_text.c_str());
+            SetTextAttribute(0x2F);
+            PutText(program_text.c_str());
+            PutText("after");
+        },
+        {}, storms);
+    ASSERT_TRUE(ExitedWithZero(run.exit_status)) << "status " << run.exit_status;
+    const StormOutput parts = TakeApart(run.output, text, "after");
+    EXPECT_EQ(parts.cut, 0u);
+    const std::string expected = program_text + program_text + "after";
+    EXPECT_TRUE(parts.rest == expected) << Difference(parts.rest, expected);
+    EXPECT_EQ(parts.pen_at_mark.fg, 97) << "bright white on green, the program's colour after the second storm";
+    EXPECT_EQ(parts.pen_at_mark.bg, 42);
 }
 
 }  // namespace

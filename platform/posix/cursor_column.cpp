@@ -8,6 +8,8 @@
 // the column is a guess. At the start, and after a stop (the shell has ended
 // its own line), the cursor is taken to be in column 0.
 
+#include <unistd.h>
+
 #include "platform/posix/internal.h"
 
 namespace platform::posix {

@@ -6,7 +6,6 @@
 // file of its concern.
 #pragma once
 
-#include <csignal>
 #include <cerrno>
 #include <cstddef>
 #include <ctime>
@@ -64,6 +63,9 @@ void HoldColour(int fd, WORD attribute);
 // descriptor in use; true when it held anything.
 bool IsTerminal(HANDLE handle);
 void UseOutput(int fd);
+// writes.cpp: every byte written to fd, or as many as it takes; a refused write
+// (closed pipe, full disk) is without effect and never ends the program.
+void WriteAll(int fd, const char* bytes, std::size_t count);
 void Emit(int fd, const char* bytes, std::size_t count);
 void SendGathered();
 void WriteText(int fd, const void* bytes, std::size_t count);
@@ -106,25 +108,18 @@ void TrackCursorAt(editing::RowPosition position);
 void TrackText(const unsigned char* bytes, std::size_t count);
 void TrackWidth(int width);
 
-// terminal_mode.cpp: the terminal's mode for a console input mode, and whether
-// the process was continued after a stop since the last time this was asked.
+// terminal_mode.cpp: the terminal's mode for a console input mode, its size,
+// and whether the process was continued after a stop since the last time this
+// was asked.
 // Line editing reads keys in the mode of processed input alone, and watches
-// the terminal's size meanwhile.
+// the terminal's size meanwhile (borrowed_signals.h).
 void ApplyTerminalMode(int fd, DWORD mode);
 void EnterLineEditingMode(int fd);
+// The terminal's size as it tells it; false when it tells none. What the
+// terminal holds typed ahead and unread is thrown away.
+bool AskTerminalSize(int fd, int* rows, int* columns);
+void DiscardTypedAhead(int fd);
 bool TakeContinued();
-// The signals borrowed while another mode than the one found is in force, and
-// what they did since the last look: the terminal changed its size, the
-// process went on after a signal's handler or the default action, the process
-// was continued.
-sigset_t BorrowedSignalSet();
-struct SignalsSeen {
-    bool resized = false;
-    bool resumed = false;
-    bool continued = false;
-};
-bool AnySignalSeen();
-SignalsSeen TakeSignalsSeen();
 
 // line_editor.cpp: lines edited in the layer, for a terminal whose own line
 // mode cannot edit as the console does; the keys read ahead of the edited
@@ -133,6 +128,10 @@ bool EditsLines(int fd);
 bool TakeEditedLine(int fd);
 int TakeKeyAhead();
 void DropKeysAhead();
+
+// arguments.cpp: the process's arguments, each ended by a NUL, as many as
+// fit in room; gives their length.
+std::size_t ReadArguments(char* raw, std::size_t room);
 
 // clock.cpp: the calendar record of a moment, `seconds` since 1970 and
 // `nanoseconds`, in UTC or in the local zone.

@@ -33,6 +33,7 @@
 #include <cstring>
 
 #include "platform/delivery.h"
+#include "platform/posix/borrowed_signals.h"
 #include "platform/posix/internal.h"
 
 namespace platform::posix {

@@ -1,6 +1,6 @@
 // Only the terminal's own mode lives here: the termios settings for a console
-// input mode, and the signals borrowed while another mode than the one found
-// is in force. What is read in either mode lives in input.cpp.
+// input mode, the signals borrowed while another mode than the one found
+// is in force, and the terminal's size and its discarding of typed-ahead keys. What is read in either mode lives in input.cpp.
 //
 // The terminal's mode as found is saved once, on the first mode change, and put
 // back when line mode returns, at exit, and on every signal that could end or
@@ -21,9 +21,11 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/posix/borrowed_signals.h"
 #include "platform/posix/internal.h"
 
 namespace platform::posix {
@@ -287,6 +289,18 @@ void SetMode(int fd, DWORD mode, bool watch_resize) {
 void ApplyTerminalMode(int fd, DWORD mode) { SetMode(fd, mode, false); }
 
 void EnterLineEditingMode(int fd) { SetMode(fd, ENABLE_PROCESSED_INPUT, true); }
+
+bool AskTerminalSize(int fd, int* rows, int* columns) {
+    winsize size{};
+    if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+        return false;
+    }
+    *rows = size.ws_row;
+    *columns = size.ws_col;
+    return true;
+}
+
+void DiscardTypedAhead(int fd) { ::tcflush(fd, TCIFLUSH); }
 
 bool TakeContinued() {
     if (continued == 0) {

@@ -13,7 +13,7 @@ import { fileURLToPath } from 'node:url';
 
 const source = resolve(fileURLToPath(import.meta.url), '../../..');
 const wasmBin = process.env.CONSOLE80_WASM_BIN ?? join(source, 'build/wasm/bin');
-const posixBin = process.env.CONSOLE80_POSIX_BIN ?? join(source, 'build/programs/bin');
+const posixBin = process.env.CONSOLE80_POSIX_BIN ?? join(source, 'build/default/bin');
 const runner = join(source, 'web/wasi_run.mjs');
 // Node before 20 has its WASI behind a flag.
 const wasiFlags = Number(process.versions.node.split('.')[0]) < 20 ? ['--experimental-wasi-unstable-preview1'] : [];

@@ -35,13 +35,19 @@ const state = {
   waiting: false,   // it waits now, and no key has been typed since
   exitCode: null,   // the last run's exit code, once it has ended
   ended: false,
-  loadedAt: performance.now(),
+  outputBytes: 0,   // what this run wrote to the terminal
+  // Milliseconds from the page's start to the first wait for a key, and from
+  // the last key typed to the first output after it on the screen.
   firstWaitAt: null,
+  keyAt: null,
+  echoMs: null,
 };
 
 const status = document.getElementById('status');
+// An LF goes to column 0 as well, as a tty's output (ONLCR) has it by default:
+// the module writes what a POSIX program writes to its terminal.
 const term = new Terminal({
-  cols: 80, rows: 25, scrollback: 0, theme, fontSize: 16,
+  cols: 80, rows: 25, scrollback: 0, theme, fontSize: 16, convertEol: true,
   fontFamily: '"DejaVu Sans Mono", Menlo, Consolas, monospace', cursorBlink: false,
 });
 term.open(document.getElementById('terminal'));
@@ -74,13 +80,20 @@ term.onData((data) => {
     start(state.program);
     return;
   }
+  state.keyAt = performance.now();
   typeKeys(data);
 });
 
 function onWorkerMessage({ data }) {
   switch (data.type) {
     case 'output':
-      term.write(data.bytes);
+      state.outputBytes += data.bytes.length;
+      term.write(data.bytes, () => {
+        if (state.keyAt !== null) {
+          state.echoMs = performance.now() - state.keyAt;
+          state.keyAt = null;
+        }
+      });
       break;
     case 'waiting':
       // Shown once the terminal has drawn all that came before.
@@ -126,6 +139,7 @@ function start(name) {
   state.ended = false;
   state.exitCode = null;
   state.waiting = false;
+  state.outputBytes = 0;
   term.reset();
   term.focus();
   showStatus(`Loading ${name}…`);

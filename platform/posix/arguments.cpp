@@ -5,7 +5,7 @@
 
 #include "platform/posix/internal.h"
 
-namespace platform::posix {
+namespace console80::platform::posix {
 
 std::size_t ReadArguments(char* raw, std::size_t room) {
     const int fd = RetryOnInterrupt([] { return ::open("/proc/self/cmdline", O_RDONLY); });
@@ -24,4 +24,4 @@ std::size_t ReadArguments(char* raw, std::size_t room) {
     return length;
 }
 
-}  // namespace platform::posix
+}  // namespace console80::platform::posix

@@ -5,7 +5,7 @@
 
 #include <csignal>
 
-namespace platform::posix {
+namespace console80::platform::posix {
 
 // The signals borrowed while another mode than the one found is in force, and
 // what they did since the last look: the terminal changed its size, the
@@ -20,4 +20,4 @@ struct SignalsSeen {
 bool AnySignalSeen();
 SignalsSeen TakeSignalsSeen();
 
-}  // namespace platform::posix
+}  // namespace console80::platform::posix

@@ -4,7 +4,7 @@
 
 #include "platform/posix/internal.h"
 
-namespace platform {
+namespace console80::platform {
 namespace {
 
 // Room for the longest command line a console program can be given.
@@ -59,4 +59,4 @@ const char* GetCommandLineA() {
     return command_line;
 }
 
-}  // namespace platform
+}  // namespace console80::platform

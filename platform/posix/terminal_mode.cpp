@@ -28,7 +28,7 @@
 #include "platform/posix/borrowed_signals.h"
 #include "platform/posix/internal.h"
 
-namespace platform::posix {
+namespace console80::platform::posix {
 namespace {
 
 termios original_mode{};
@@ -325,4 +325,4 @@ SignalsSeen TakeSignalsSeen() {
     return seen;
 }
 
-}  // namespace platform::posix
+}  // namespace console80::platform::posix

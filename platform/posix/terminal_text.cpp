@@ -37,7 +37,7 @@
 
 #include "platform/posix/internal.h"
 
-namespace platform {
+namespace console80::platform {
 namespace posix {
 namespace {
 
@@ -385,4 +385,4 @@ BOOL SetConsoleTextAttribute(HANDLE handle, WORD attribute) {
     return posix::SetTerminalColour(fd, attribute);
 }
 
-}  // namespace platform
+}  // namespace console80::platform

@@ -7,7 +7,7 @@
 
 #include "platform/posix/internal.h"
 
-namespace platform::posix {
+namespace console80::platform::posix {
 
 std::size_t ReadArguments(char* raw, std::size_t room) {
     // Room for as many arguments as a command line of `room` bytes can hold.
@@ -24,4 +24,4 @@ std::size_t ReadArguments(char* raw, std::size_t room) {
     return length;
 }
 
-}  // namespace platform::posix
+}  // namespace console80::platform::posix

@@ -1,5 +1,5 @@
 // Only the WASI side of line editing lives here: when the layer edits a line
-// itself, the reads around the portable editor of platform/line_editing.h,
+// itself, the reads around the portable editor of platform/editing/line_editing.h,
 // the drawing going out, and the keys read ahead of the edited line. What the
 // keys do and how the entry is drawn is portable.
 //
@@ -21,9 +21,10 @@
 #include <cstring>
 
 #include "platform/delivery.h"
+#include "platform/editing/line_editing.h"
 #include "platform/posix/internal.h"
 
-namespace platform::posix {
+namespace console80::platform::posix {
 namespace {
 
 // Room for what one read of the terminal gives.
@@ -114,13 +115,12 @@ int StartOfEntryAt(editing::RowPosition position, int width) {
 }
 
 // The terminal's editing characters are a POSIX terminal's defaults, which
-// terminal emulators send: DEL for Backspace, Ctrl+U, Ctrl+W and Ctrl+D. No
-// tty stands between the module and the terminal, so an LF written moves
-// down only.
+// terminal emulators send: DEL for Backspace, Ctrl+U, Ctrl+W and Ctrl+D. An
+// LF written goes to column 0, as a tty's output has it by default: the page's
+// terminal does the same, so that a module sends what a POSIX program sends.
 editing::Settings TerminalSettings() {
     editing::Settings settings;
     settings.utf8 = !TerminalIsEightBit();
-    settings.newline_returns = false;
     return settings;
 }
 
@@ -159,4 +159,4 @@ int TakeKeyAhead() { return HasKeysAhead() ? ahead.bytes[ahead.start++] : -1; }
 
 void DropKeysAhead() { ahead.start = ahead.end = 0; }
 
-}  // namespace platform::posix
+}  // namespace console80::platform::posix

@@ -5,7 +5,7 @@
 
 #include "platform/posix/internal.h"
 
-namespace platform::posix {
+namespace console80::platform::posix {
 
 OutputCall::OutputCall() : interrupts_(false), saved_errno_(errno) {}
 
@@ -17,4 +17,4 @@ void HoldCursorMove(int fd, COORD position) { MoveTerminalCursor(fd, position); 
 
 void HoldColour(int fd, WORD attribute) { SetTerminalColour(fd, attribute); }
 
-}  // namespace platform::posix
+}  // namespace console80::platform::posix

@@ -7,7 +7,7 @@
 
 #include "platform/posix/internal.h"
 
-namespace platform {
+namespace console80::platform {
 
 // WASI runtimes differ on waits to a moment of the clock (Node's takes the
 // moment for a length of time), so the pause waits lengths of time, each the
@@ -28,4 +28,4 @@ void ExitProcess(unsigned exit_code) {
     std::exit(static_cast<int>(exit_code));
 }
 
-}  // namespace platform
+}  // namespace console80::platform

@@ -10,7 +10,7 @@
 
 #include "platform/posix/internal.h"
 
-namespace platform::posix {
+namespace console80::platform::posix {
 
 void ApplyTerminalMode(int, DWORD) {}
 
@@ -28,4 +28,4 @@ void DiscardTypedAhead(int fd) {
 // Nothing stops a module and continues it.
 bool TakeContinued() { return false; }
 
-}  // namespace platform::posix
+}  // namespace console80::platform::posix

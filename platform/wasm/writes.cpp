@@ -7,7 +7,7 @@
 
 #include "platform/posix/internal.h"
 
-namespace platform::posix {
+namespace console80::platform::posix {
 
 void WriteAll(int fd, const char* bytes, std::size_t count) {
     while (count > 0) {
@@ -20,4 +20,4 @@ void WriteAll(int fd, const char* bytes, std::size_t count) {
     }
 }
 
-}  // namespace platform::posix
+}  // namespace console80::platform::posix

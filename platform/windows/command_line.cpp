@@ -3,8 +3,8 @@
 
 #include "platform/windows/internal.h"
 
-namespace platform {
+namespace console80::platform {
 
 const char* GetCommandLineA() { return ::GetCommandLineA(); }
 
-}  // namespace platform
+}  // namespace console80::platform

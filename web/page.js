@@ -40,6 +40,8 @@ const state = {
   // the last key typed to the first output after it on the screen.
   firstWaitAt: null,
   keyAt: null,
+  startedAt: null,  // when the module started, and ended, on the page's clock
+  endedAt: null,
   echoMs: null,
 };
 
@@ -105,9 +107,11 @@ function onWorkerMessage({ data }) {
       });
       break;
     case 'started':
+      state.startedAt = performance.now();
       showStatus(`${state.program} is running.`);
       break;
     case 'exit':
+      state.endedAt = performance.now();
       term.write('', () => {
         state.exitCode = data.code;
         state.ended = true;

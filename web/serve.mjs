@@ -27,7 +27,8 @@ export const isolationHeaders = {
 };
 
 // Serves SITE on 127.0.0.1 (port 0: any free one); resolves to the server.
-export function serve(site, port = 0) {
+// Without `isolation` it sends no such headers, as a plain server does.
+export function serve(site, port = 0, { isolation = true } = {}) {
   const root = resolve(site);
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
@@ -43,7 +44,7 @@ export function serve(site, port = 0) {
         'Content-Type': types[extname(file)] ?? 'application/octet-stream',
         'Content-Length': size,
         'Cache-Control': 'no-cache',
-        ...isolationHeaders,
+        ...(isolation ? isolationHeaders : {}),
       });
       createReadStream(file).pipe(response);
     } catch {

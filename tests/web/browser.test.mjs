@@ -47,6 +47,11 @@ describe('each program in the page shows the POSIX build\'s screen for the same 
         assert.equal(await page.evaluate(() => window.console80Page.state.outputBytes),
           Number(expected.get('bytes')), 'the bytes written to the terminal');
         assert.deepEqual(errors, []);
+        if (program === 'randomplaces') {
+          // Its 100 pauses of 300 ms take their real time.
+          const ran = await page.evaluate(() => window.console80Page.state.endedAt - window.console80Page.state.startedAt);
+          assert.ok(ran >= 30000, `randomplaces ran for ${ran} ms`);
+        }
       } finally {
         await page.close();
       }
@@ -83,6 +88,27 @@ describe('a program that ends', () => {
       assert.match(await page.textContent('#source-text'), /int main/);
     } finally {
       await page.close();
+    }
+  });
+});
+
+describe('a server that sends no headers of its own', () => {
+  test('the service worker makes the page cross-origin isolated, and addtwo runs', async () => {
+    const plain = await launchPage({ isolation: false });
+    try {
+      const [expected, { page }] = await Promise.all([
+        posixScreensOf('addtwo', [line('12'), line('-5')]), openInBrowser(plain.browser, plain.address, 'addtwo')]);
+      assert.ok(await page.evaluate(() => crossOriginIsolated));
+      let waits = 0;
+      for (const [read, item] of [line('12'), line('-5')].entries()) {
+        await waitForRead(page, waits);
+        assert.equal(await screenOf(page), expected.get(`read ${read}`));
+        waits = await typeItem(page, item);
+      }
+      await waitForEnd(page, 1);
+      assert.equal(await screenOf(page), expected.get('end'));
+    } finally {
+      await plain.close();
     }
   });
 });

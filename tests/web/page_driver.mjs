@@ -34,7 +34,9 @@ export function findChromium() {
 }
 
 // Keys as the terminal emulator sends them, for the pseudo-terminal.
-const keyBytes = { Enter: '\r', ArrowLeft: '\x1b[D', ArrowUp: '\x1b[A', Home: '\x1b[H', Backspace: '\x7f' };
+const keyBytes = {
+  Enter: '\r', ArrowLeft: '\x1b[D', ArrowUp: '\x1b[A', Home: '\x1b[H', Backspace: '\x7f', Escape: '\x1b',
+};
 // The keys of an item, each typed once the program waits again.
 const bytesOf = (item) => item.map((key) => (typeof key === 'string' ? key : keyBytes[key.press])).join('\x1f');
 export const enter = { press: 'Enter' };
@@ -47,11 +49,11 @@ export const scripts = [
   { program: 'addtwo', items: [line('12'), line('-5')] },
   { program: 'addthrice', items: [line('12'), line('-5'), [enter], line('-10'), line('4'), [enter], line('7'), line('35'), [enter]] },
   { program: 'readten', items: [line('1'), line('-2'), line('3'), [enter], line('45'), line('-6'), line('7'), line('8'), line('9'), line('10')] },
-  // Left and Home within an entry, Up for the history.
+  // Left and Home within an entry, Up for the history, Esc alone.
   { program: 'readten', what: 'editing keys',
     items: [line('15'), ['2', { press: 'ArrowLeft' }, '-', enter], ['34', { press: 'Home' }, '1', enter],
       [{ press: 'ArrowUp' }, enter], [{ press: 'ArrowUp' }, { press: 'ArrowUp' }, { press: 'Backspace' }, '7', enter],
-      line('6'), line('7'), line('8'), line('9'), line('10')] },
+      ['99', { press: 'Escape' }, '6', enter], line('7'), line('8'), line('9'), line('10')] },
   { program: 'randomints', items: [[enter]] },
 ];
 
@@ -137,14 +139,14 @@ export async function typeItem(page, item) {
 // Chromium with the flags a machine without a network needs; playwright
 // passes --no-sandbox itself. Resolves to the browser and the page's address
 // on a server of its own; close() ends both.
-export async function launchPage() {
+export async function launchPage({ isolation = true } = {}) {
   const { chromium } = await import(pathToFileURL(join(nodeDir, 'node_modules/playwright-core/index.mjs')).href);
   const browser = await chromium.launch({
     executablePath: findChromium(),
     args: ['--headless', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
       '--disable-sync', '--no-first-run'],
   });
-  const server = await serve(site);
+  const server = await serve(site, 0, { isolation });
   return {
     browser,
     address: `http://127.0.0.1:${server.address().port}/`,

@@ -74,10 +74,16 @@ describe('a module piped under WASI writes what the POSIX program writes piped',
       const module = join(wasmBin, `${program}.wasm`);
       assert.ok(existsSync(posixProgram), `no POSIX build of ${program} in ${posixBin}`);
       assert.ok(existsSync(module), `no module of ${program} in ${wasmBin}`);
+      const started = performance.now();
       const [posix, wasm] = await Promise.all([
         run(posixProgram, [], input),
-        run(process.execPath, [...wasiFlags, '--no-warnings', runner, module], input),
+        run(process.execPath, [...wasiFlags, '--no-warnings', runner, module], input).then((result) => {
+          result.ms = performance.now() - started;
+          return result;
+        }),
       ]);
+      // randomplaces' 100 pauses of 300 ms take their real time.
+      if (program === 'randomplaces') assert.ok(wasm.ms >= 30000, `randomplaces ran for ${wasm.ms} ms`);
       assert.equal(posix.code, 0, `the POSIX ${program} ended with ${posix.code ?? posix.signal}`);
       assert.equal(wasm.errors, '');
       assert.equal(wasm.code, 0);

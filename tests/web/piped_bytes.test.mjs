@@ -52,7 +52,8 @@ const cases = [
 
 function run(command, args, input) {
   return new Promise((done, fail) => {
-    const child = spawn(command, args, { stdio: ['pipe', 'pipe', 'pipe'], env: {} });
+    // The tests' own terminal, whatever the caller's (a pipe takes none of it).
+    const child = spawn(command, args, { stdio: ['pipe', 'pipe', 'pipe'], env: { TERM: 'xterm', LANG: 'C.UTF-8' } });
     const output = [];
     const errors = [];
     child.stdout.on('data', (chunk) => output.push(chunk));

@@ -22,4 +22,6 @@ set(CMAKE_FIND_ROOT_PATH /usr/lib/wasm32-wasi /usr/include/wasm32-wasi)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# A package such as console80's own for this target is found where it was
+# installed (CMAKE_PREFIX_PATH), as it is.
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)

@@ -127,8 +127,8 @@ function onWorkerMessage({ data }) {
 }
 
 async function showSource(name) {
-  const kind = demos.includes(name) ? 'demos' : 'interactive';
-  document.getElementById('source-name').textContent = `programs/${kind}/${name}.cpp`;
+  const kind = demos.includes(name) ? 'programs/demos/' : interactive.includes(name) ? 'programs/interactive/' : '';
+  document.getElementById('source-name').textContent = `${kind}${name}.cpp`;
   const response = await fetch(`sources/${name}.cpp`);
   document.getElementById('source-text').textContent = response.ok ? await response.text() : '';
 }
@@ -172,9 +172,11 @@ function listPrograms() {
   }
 }
 
+// One of the fourteen, or a module of one's own put beside them
+// (programs/NAME.wasm, its source as sources/NAME.cpp).
 function programInAddress() {
   const name = location.hash.slice(1);
-  return programs.includes(name) ? name : 'colorname';
+  return /^[A-Za-z0-9_-]+$/.test(name) ? name : 'colorname';
 }
 
 // SharedArrayBuffer needs a cross-origin isolated page: served with the two

@@ -2,7 +2,7 @@
 // of keys, the POSIX build's screens for them, and the page in a headless
 // Chromium, driven by playwright-core, with its terminal's buffer read out.
 import { execFile } from 'node:child_process';
-import { accessSync, constants } from 'node:fs';
+import { accessSync, constants, existsSync } from 'node:fs';
 import { delimiter, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
@@ -140,6 +140,7 @@ export async function typeItem(page, item) {
 // passes --no-sandbox itself. Resolves to the browser and the page's address
 // on a server of its own; close() ends both.
 export async function launchPage({ isolation = true } = {}) {
+  if (!existsSync(join(site, 'index.html'))) throw new Error(`no page in ${site}: tools/web builds it`);
   const { chromium } = await import(pathToFileURL(join(nodeDir, 'node_modules/playwright-core/index.mjs')).href);
   const browser = await chromium.launch({
     executablePath: findChromium(),

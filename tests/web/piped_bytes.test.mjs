@@ -6,7 +6,7 @@
 // programs) naming the two builds' bin folders.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
@@ -89,6 +89,19 @@ describe('a module piped under WASI writes what the POSIX program writes piped',
       assert.equal(wasm.errors, '');
       assert.equal(wasm.code, 0);
       assert.equal(wasm.output.toString('latin1'), posix.output.toString('latin1'));
+    });
+  }
+});
+
+describe('a module is a plain WASI program', () => {
+  for (const program of new Set(cases.map((c) => c.program))) {
+    test(`${program} imports nothing but WASI preview 1, and exports its start and memory`, async () => {
+      const module = await WebAssembly.compile(readFileSync(join(wasmBin, `${program}.wasm`)));
+      const imports = WebAssembly.Module.imports(module);
+      assert.ok(imports.length > 0);
+      assert.deepEqual(imports.filter((entry) => entry.module !== 'wasi_snapshot_preview1'), []);
+      const exports = WebAssembly.Module.exports(module).map((entry) => entry.name).sort();
+      assert.deepEqual(exports, ['_start', 'memory']);
     });
   }
 });

@@ -23,13 +23,15 @@ namespace {
 
 // Room for the translation of any line that the input side echoes (4095
 // characters, each at most three bytes on a terminal) and of every text the
-// library writes, so that each goes out in one write.
+// library writes, so that each goes out in one write. The bytes stand apart
+// from the descriptor's -1, all zero, so that they take no room in a program's
+// file (a WebAssembly module keeps every initialised byte).
 struct OutputBuffer {
     int fd = -1;
     std::size_t used = 0;
-    char bytes[16384];
 };
 OutputBuffer output;
+char output_bytes[16384];
 
 void RegisterExitFlush() {
     static bool registered = false;
@@ -66,12 +68,12 @@ void UseOutput(int fd) {
 void Emit(int fd, const char* bytes, std::size_t count) {
     UseOutput(fd);
     while (count > 0) {
-        if (output.used == sizeof output.bytes) {
+        if (output.used == sizeof output_bytes) {
             SendGathered();
         }
-        const std::size_t room = sizeof output.bytes - output.used;
+        const std::size_t room = sizeof output_bytes - output.used;
         const std::size_t part = count < room ? count : room;
-        std::memcpy(output.bytes + output.used, bytes, part);
+        std::memcpy(output_bytes + output.used, bytes, part);
         output.used += part;
         bytes += part;
         count -= part;
@@ -80,7 +82,7 @@ void Emit(int fd, const char* bytes, std::size_t count) {
 
 void SendGathered() {
     if (output.used > 0) {
-        WriteAll(output.fd, output.bytes, output.used);
+        WriteAll(output.fd, output_bytes, output.used);
         output.used = 0;
     }
 }

@@ -112,3 +112,19 @@ describe('a server that sends no headers of its own', () => {
     }
   });
 });
+
+describe('keys that arrive together', () => {
+  test('a paste of two lines into addtwo gives the screen of the two typed one at a time', async () => {
+    const [expected, { page, errors }] = await Promise.all([
+      posixScreensOf('addtwo', [line('12'), line('-5')]), openProgram('addtwo')]);
+    try {
+      await waitForRead(page, 0);
+      await page.evaluate(() => window.console80Page.term.paste('12\r-5\r'));
+      await waitForEnd(page, 1);
+      assert.equal(await screenOf(page), expected.get('end'));
+      assert.deepEqual(errors, []);
+    } finally {
+      await page.close();
+    }
+  });
+});

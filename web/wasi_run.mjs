@@ -2,7 +2,8 @@
 // input, output and error as they are:
 //   node web/wasi_run.mjs MODULE.wasm [ARGUMENT...]
 // The module's exit code is this process's. Nothing of the environment is
-// passed on but TERM, so that a module on a terminal sees what it is.
+// passed on: on a host's terminal, whose line mode a module cannot change,
+// the module then leaves the lines to it (no TERM, no editing of its own).
 import { readFileSync } from 'node:fs';
 import { basename } from 'node:path';
 import { WASI } from 'node:wasi';
@@ -12,11 +13,10 @@ if (!modulePath) {
   process.stderr.write('usage: node web/wasi_run.mjs MODULE.wasm [ARGUMENT...]\n');
   process.exit(2);
 }
-const env = process.env.TERM === undefined ? {} : { TERM: process.env.TERM };
 const wasi = new WASI({
   version: 'preview1',
   args: [basename(modulePath, '.wasm'), ...moduleArguments],
-  env,
+  env: {},
   returnOnExit: true,
 });
 const module = await WebAssembly.compile(readFileSync(modulePath));

@@ -207,23 +207,32 @@ int StartOfEntryAt(editing::RowPosition position, int width) {
     return position.wrap_pending ? width : position.column;
 }
 
+bool LibraryWroteSinceDrawing() { return TerminalOutputCount() != edited.output_operations; }
+
 // Where the library wrote since the last drawing (a handler of any signal, at
-// once or held until the drawing was out), the entry is drawn again after it.
+// once or held until the drawing was out), the whole entry is drawn again
+// after it.
+void DrawAnewIfWritten() {
+    if (LibraryWroteSinceDrawing()) {
+        edited.width = TerminalColumns(STDOUT_FILENO);
+        editing::DrawAnew(StartOfEntryAt(TrackedCursor(), edited.width), edited.width);
+    }
+}
+
 void DrawChanges() {
     const OutputCall call;
     BeginTerminalOutput(STDOUT_FILENO);
-    if (TerminalOutputCount() != edited.output_operations) {
-        edited.width = TerminalColumns(STDOUT_FILENO);
-        editing::DrawAnew(StartOfEntryAt(TrackedCursor(), edited.width), edited.width);
-    } else {
-        editing::Draw();
-    }
+    DrawAnewIfWritten();
+    editing::Draw();
     SendDrawing();
 }
 
+// A handler may have written after the last look for keys: the line break
+// follows the entry drawn again.
 void DrawLineBreak() {
     const OutputCall call;
     BeginTerminalOutput(STDOUT_FILENO);
+    DrawAnewIfWritten();
     editing::DrawLineBreak();
     SendDrawing();
 }
@@ -291,6 +300,12 @@ int NextEditedByte(HANDLE, int wait_ms) {
         if (read == Read::kEnded) {
             return -1;
         }
+    }
+    // A handler that ran during a read the system restarted (SA_RESTART) is
+    // seen only now: before the key is taken, the entry is drawn after what
+    // it wrote.
+    if (LibraryWroteSinceDrawing()) {
+        DrawChanges();
     }
     return ahead.bytes[ahead.start++];
 }

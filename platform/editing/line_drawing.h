@@ -40,4 +40,19 @@ void DrawAnew(int start, int width);
 // Where the cursor stands on its row after the last drawing.
 RowPosition CursorPosition();
 
+// Where the last drawing stands, in rows counted from the entry's first row:
+// the cursor's row (a wrap pending counted on the last column) and the last
+// row the entry's cells reach; and the column it started at, on rows of
+// `width`. For what the terminal's side does with the whole entry: leave it
+// below, or find it after a resize.
+struct DrawnRows {
+    long cursor_row = 0;
+    int cursor_column = 0;
+    bool wrap_pending = false;
+    long last_row = 0;
+    long start = 0;
+    int width = 80;
+};
+DrawnRows WhereDrawn();
+
 }  // namespace console80::editing

@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "platform/editing/characters.h"
+#include "platform/editing/line_drawing.h"
 #include "platform/platform.h"
 
 namespace console80::platform::posix {
@@ -118,10 +119,12 @@ bool TakeContinued();
 // process went on after a signal's handler or the default action, the process
 // was continued.
 sigset_t BorrowedSignalSet();
+// A stop is one of the default action's that a continue ended.
 struct SignalsSeen {
     bool resized = false;
     bool resumed = false;
     bool continued = false;
+    bool stopped = false;
 };
 bool AnySignalSeen();
 SignalsSeen TakeSignalsSeen();
@@ -129,8 +132,20 @@ SignalsSeen TakeSignalsSeen();
 // line_editor.cpp: lines edited in the layer, for a terminal whose own line
 // mode cannot edit as the console does; the keys read ahead of the edited
 // line, which the next read of either kind takes first.
+// LeaveEditedEntry, for a signal's handler just before the end of the process
+// or a stop: the cursor to column 0 below the entry being edited, if there is
+// one and the process is in the terminal's foreground.
 bool EditsLines(int fd);
 bool TakeEditedLine(int fd);
+void LeaveEditedEntry();
+
+// entry_leaving.cpp: whether the process is in the terminal's foreground, and
+// the bytes that LeaveEditedEntry writes, made ready after each drawing of an
+// entry (`rows` as editing::WhereDrawn gives them) and dropped once none is
+// drawn.
+bool InForeground();
+void NoteEntryDrawn(const editing::DrawnRows& rows);
+void NoteNoEntry();
 int TakeKeyAhead();
 void DropKeysAhead();
 

@@ -194,13 +194,15 @@ int AskCursorColumn() {
 void EmitDrawing(const char* bytes, std::size_t count) { Emit(STDOUT_FILENO, bytes, count); }
 
 // What the editor drew goes out in one write, and the layer knows where the
-// cursor stands. Each drawing is one output call: what a signal's handler
-// writes meanwhile goes out after it, whole.
+// cursor stands, and how a signal's handler leaves the entry. Each drawing is
+// one output call: what a signal's handler writes meanwhile goes out after
+// it, whole.
 void SendDrawing() {
     ReleaseHeldLead(STDOUT_FILENO);
     SendGathered();
     TrackCursorAt(editing::CursorPosition());
     edited.output_operations = TerminalOutputCount();
+    NoteEntryDrawn(editing::WhereDrawn());
 }
 
 int StartOfEntryAt(editing::RowPosition position, int width) {
@@ -219,7 +221,11 @@ void DrawAnewIfWritten() {
     }
 }
 
+// From the background nothing is drawn: the terminal belongs to another job.
 void DrawChanges() {
+    if (!InForeground()) {
+        return;
+    }
     const OutputCall call;
     BeginTerminalOutput(STDOUT_FILENO);
     DrawAnewIfWritten();
@@ -235,6 +241,7 @@ void DrawLineBreak() {
     DrawAnewIfWritten();
     editing::DrawLineBreak();
     SendDrawing();
+    NoteNoEntry();
 }
 
 // A handler may have written, with the library or on its own: the terminal
@@ -256,22 +263,41 @@ void AfterHandler(int width) {
     }
 }
 
-// After a stop the shell has ended its line; CR makes sure of the column.
+// What the signals did, kept until the process is in the foreground again.
+struct SignalsToMeet {
+    bool stopped = false;  // the entry left below, the shell's own line after it
+    bool moved = false;    // a handler ran, or a continue came: the cursor may be elsewhere
+    bool resized = false;
+};
+SignalsToMeet to_meet;
+
+// After a stop the shell has ended its line; CR makes sure of the column. A
+// continue without a stop (sent alone, or after a stop no handler sees)
+// leaves the entry where it stands unless the terminal says the cursor went
+// elsewhere. In the background nothing is drawn; the terminal stops the
+// process as soon as it reads, and a continue into the foreground draws.
 void AfterSignals() {
     const OutputCall call;
     const SignalsSeen seen = TakeSignalsSeen();
+    to_meet.stopped = to_meet.stopped || seen.stopped;
+    to_meet.moved = to_meet.moved || seen.continued || seen.resumed;
+    to_meet.resized = to_meet.resized || seen.resized;
+    if (!InForeground()) {
+        return;
+    }
     BeginTerminalOutput(STDOUT_FILENO);
     const int width = TerminalColumns(STDOUT_FILENO);
-    if (seen.continued) {
+    if (to_meet.stopped) {
         Emit(STDOUT_FILENO, "\r", 1);
         edited.width = width;
         editing::DrawAnew(0, width);
-    } else if (seen.resumed) {
+    } else if (to_meet.moved) {
         AfterHandler(width);
-    } else if (seen.resized && width != edited.width) {
+    } else if (to_meet.resized && width != edited.width) {
         edited.width = width;
         editing::Resize(width);
     }
+    to_meet = SignalsToMeet{};
     SendDrawing();
 }
 
@@ -366,6 +392,7 @@ bool TakeEditedLine(int fd) {
     TakeSignalsSeen();
     edited.typed_before = BytesWaitingIn(fd);
     edited.output_operations = TerminalOutputCount();
+    to_meet = SignalsToMeet{};
     editing::Begin(settings, StartOfEntryAt(TrackedCursor(), edited.width), edited.width,
                    EmitDrawing);
 
@@ -378,6 +405,7 @@ bool TakeEditedLine(int fd) {
     if (outcome == editing::Outcome::kDone) {
         DrawLineBreak();
     }
+    NoteNoEntry();
     ApplyTerminalMode(fd, line_mode);
     if (outcome != editing::Outcome::kDone) {
         return false;

@@ -1,10 +1,13 @@
 // The terminal's side of the line editor, on an 80 x 25 terminal: what the
 // screen shows after the program's own signal handlers, continues, stops, the
 // background and resizes, and the keys as a slow link delivers them.
+#include <sys/resource.h>
 #include <termios.h>
 
 #include <csignal>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pty_session.h"
@@ -48,6 +51,147 @@ TEST_F(LineEditorTerminalTest, AHandlerThatWroteHasTheEntryDrawnAgainAfterIt) {
                   "[hello world]|\n"
                   "cursor 2,0\n"
                   "{1} fg=14 bg=1\n");
+    }
+}
+
+// A row as the rendering shows it: trailing blanks trimmed.
+std::string Row(std::string text) {
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text + "|\n";
+}
+
+std::string CursorAt(int row, int col) {
+    return "cursor " + std::to_string(row) + "," + std::to_string(col) + "\n";
+}
+
+// The state letter of /proc/PID/stat: 'T' once the process is stopped.
+char ProcessState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t after_name = text.rfind(')');
+    return after_name == std::string::npos || after_name + 2 >= text.size() ? '?' : text[after_name + 2];
+}
+
+void WaitUntilStopped(pid_t pid) {
+    for (int tries = 0; tries < 5000 && ProcessState(pid) != 'T'; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(ProcessState(pid), 'T') << "the program never stopped";
+}
+
+// A continue that follows no stop of the editor's: sent alone, or after a stop
+// no handler sees (SIGSTOP from outside a shell). The entry stays where it
+// stands, after its prompt.
+TEST_F(LineEditorTerminalTest, AContinueWithoutAStopLeavesTheEntryAfterItsPrompt) {
+    for (const bool stop_first : {false, true}) {
+        SCOPED_TRACE(stop_first ? "SIGSTOP, then SIGCONT" : "SIGCONT alone");
+        PtySession session(EditorFixture(), {"column=3"});
+        ASSERT_EQ(session.WaitForInput(), kLineReadMode);
+        session.Type("hello");
+        ASSERT_EQ(session.WaitForInput(), kLineReadMode);
+        if (stop_first) {
+            session.Signal(SIGSTOP);
+            WaitUntilStopped(session.Pid());
+        }
+        session.Signal(SIGCONT);
+        ASSERT_EQ(session.WaitForInput(), kLineReadMode);
+        EXPECT_EQ(RenderScreen(session.Screen()), Row("   > hello") + CursorAt(0, 10));
+        session.Type("!\r");
+        EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+        EXPECT_EQ(RenderScreen(session.Screen()), Row("   > hello!") + Row("[hello!]") + CursorAt(2, 0));
+    }
+}
+
+// The fixture run by an interactive shell, which gives the job the terminal
+// and takes it back after it.
+class ShellJob {
+public:
+    // `before` goes before the command, on its line.
+    explicit ShellJob(const std::string& before = "")
+        : shell_(kHostProgram, "/usr/bin/env", ShellArguments()) {
+        shell_.WaitForScreenText("$");
+        std::string command = before;
+        for (const std::string& word : test_support::TargetCommand(EditorFixture())) {
+            command += (command.empty() ? "" : " ") + word;
+        }
+        shell_.Type(command + "\r");
+        shell_.WaitForScreenText(">");
+    }
+    PtySession& Shell() { return shell_; }
+    // Waits until the shell has run a command after the job: its output,
+    // "done", is not the echo of its command line.
+    void WaitForTheShell() {
+        shell_.Type("echo d\"\"one\r");
+        shell_.WaitForScreenText("done");
+    }
+
+private:
+    static std::vector<std::string> ShellArguments() {
+        return {"PS1=$ ", "HOME=/", "/bin/bash", "--norc", "--noprofile", "-i"};
+    }
+    PtySession shell_;
+};
+
+// The row of the screen that starts with `text`, or -1.
+int RowStartingWith(const ScreenSnapshot& screen, const std::string& text) {
+    for (int row = 0; row < screen.rows; ++row) {
+        if (screen.RowText(row).rfind(text, 0) == 0) return row;
+    }
+    return -1;
+}
+
+// The cores of SIGQUIT are of no interest.
+void NoCores() {
+    const rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+}
+
+// An entry of two rows, the cursor at its start: a signal key that ends or
+// stops the program leaves the cursor below the entry, and what the shell
+// writes next lands there, with the entry's rows as they were.
+TEST_F(LineEditorTerminalTest, ASignalKeyMidEntryLeavesTheShellBelowTheEntry) {
+    NoCores();
+    struct Case {
+        const char* what;
+        std::string key;
+        std::string shell_says;  // once the shell has the terminal again
+    };
+    const Case cases[] = {
+        {"Ctrl+C", "\x03", "$"},
+        {"Ctrl+\\", "\x1c", "Quit"},
+        {"Ctrl+Z", "\x1a", "Stopped"},
+    };
+    const std::string second_row(42, 'x');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShellJob job;
+        PtySession& shell = job.Shell();
+        ASSERT_EQ(shell.WaitForInput(), kLineReadMode);
+        shell.Type(std::string(120, 'x'));
+        ASSERT_EQ(shell.WaitForInput(), kLineReadMode);
+        shell.Type("\x01");
+        ASSERT_EQ(shell.WaitForInput(), kLineReadMode);
+        const int entry_row = RowStartingWith(shell.Screen(), "> x");
+        ASSERT_GE(entry_row, 0);
+        shell.Type(c.key);
+        shell.WaitForScreenText(c.shell_says);
+        job.WaitForTheShell();
+        const ScreenSnapshot after = shell.Screen();
+        SCOPED_TRACE(RenderScreen(after));
+        EXPECT_EQ(after.RowText(entry_row), "> " + std::string(78, 'x'));
+        EXPECT_EQ(Row(after.RowText(entry_row + 1)), Row(second_row));
+        EXPECT_GT(after.cursor.row, entry_row + 1);
+        for (int row = entry_row + 2; row <= after.cursor.row; ++row) {
+            EXPECT_EQ(after.RowText(row).find("xxxx"), std::string::npos) << "row " << row;
+        }
+        if (c.key == "\x1a") {
+            shell.Type("fg\r");
+            ASSERT_EQ(shell.WaitForInput(), kLineReadMode);
+            shell.Type("!\r");
+            shell.WaitForScreenText("[!xxxx");
+        }
+        shell.Type("exit\r");
+        EXPECT_EQ(shell.WaitForExit(), ExitStatus::Exited(0));
     }
 }
 

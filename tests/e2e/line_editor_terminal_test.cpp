@@ -195,5 +195,43 @@ TEST_F(LineEditorTerminalTest, ASignalKeyMidEntryLeavesTheShellBelowTheEntry) {
     }
 }
 
+// Rows of the screen that show `text`.
+int RowsShowing(const ScreenSnapshot& screen, const std::string& text) {
+    int rows = 0;
+    for (int row = 0; row < screen.rows; ++row) {
+        if (screen.RowText(row).find(text) != std::string::npos) ++rows;
+    }
+    return rows;
+}
+
+// Stopped during an edit and continued in the background (`bg`), the program
+// draws nothing on the shell's lines: it reads, the terminal stops it, and
+// `fg` has the entry drawn again. The shell tells of each stop at once (set -b).
+TEST_F(LineEditorTerminalTest, BgDrawsNothingAndFgDrawsTheEntryAgain) {
+    ShellJob job("set -b;");
+    PtySession& shell = job.Shell();
+    ASSERT_EQ(shell.WaitForInput(), kLineReadMode);
+    shell.Type("qz");
+    ASSERT_EQ(shell.WaitForInput(), kLineReadMode);
+    shell.Type("\x1a");
+    shell.WaitForScreenText("Stopped");
+    shell.Type("bg\r");
+    shell.WaitForScreen([](const ScreenSnapshot& screen) { return RowsShowing(screen, "Stopped") == 2; },
+                        "a second stop");
+    job.WaitForTheShell();
+    const ScreenSnapshot in_background = shell.Screen();
+    EXPECT_EQ(RowsShowing(in_background, "qz"), 1) << RenderScreen(in_background);
+    EXPECT_EQ(RowStartingWith(in_background, "> qz"), 1) << RenderScreen(in_background);
+    shell.Type("fg\r");
+    ASSERT_EQ(shell.WaitForInput(), kLineReadMode);
+    const ScreenSnapshot continued = shell.Screen();
+    EXPECT_EQ(continued.RowText(continued.cursor.row).substr(0, 2), "qz") << RenderScreen(continued);
+    EXPECT_EQ(continued.cursor.col, 2);
+    shell.Type("!\r");
+    shell.WaitForScreenText("[qz!]");
+    shell.Type("exit\r");
+    EXPECT_EQ(shell.WaitForExit(), ExitStatus::Exited(0));
+}
+
 }  // namespace
 }  // namespace e2e

@@ -404,6 +404,19 @@ void PtySession::WaitForScreenText(std::string_view text, std::chrono::milliseco
     }
 }
 
+void PtySession::WaitForScreen(const std::function<bool(const ScreenSnapshot&)>& shown, std::string_view what,
+                               std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    const std::string named(what);
+    while (!shown(Screen())) {
+        if (closed_) Fail("the program closed the terminal before showing " + named);
+        if (Clock::now() >= deadline) {
+            Fail(named + " not shown within " + std::to_string(timeout.count()) + " ms");
+        }
+        ReadTerminal(std::min(kQuietMs, MillisecondsUntil(deadline)));
+    }
+}
+
 TerminalMode PtySession::Mode() const {
     termios mode{};
     if (tcgetattr(master_.get(), &mode) != 0) {

@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -106,6 +107,11 @@ public:
     // Throws on timeout, or when the program closed the terminal first.
     void WaitForScreenText(std::string_view text,
                            std::chrono::milliseconds timeout = kDefaultTimeout);
+
+    // Reads the terminal until `shown` holds for the screen, as
+    // WaitForScreenText does for a text; `what` names it when it times out.
+    void WaitForScreen(const std::function<bool(const ScreenSnapshot&)>& shown, std::string_view what,
+                       std::chrono::milliseconds timeout = kDefaultTimeout);
 
     // Writes the bytes as typed keys: "\r" is Enter. Send one input item per WaitForInput.
     void Type(std::string_view bytes);

@@ -233,5 +233,39 @@ TEST_F(LineEditorTerminalTest, BgDrawsNothingAndFgDrawsTheEntryAgain) {
     EXPECT_EQ(shell.WaitForExit(), ExitStatus::Exited(0));
 }
 
+// Keys as a slow link delivers them: the bytes of a UTF-8 character belong
+// together however far apart they come, while a key after Esc belongs to it
+// only within 50 ms. Each row's parts are typed that far apart, the first
+// once the program waits.
+TEST_F(LineEditorTerminalTest, KeysSplitByPauses) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* what;
+        std::vector<std::string> parts;
+        milliseconds pause;
+        std::string delivered;
+    };
+    const Case cases[] = {
+        {"a two-byte character split by 20 ms", {"a\xc3", "\xa9" "b\r"}, milliseconds(20), "a\xc3\xa9" "b"},
+        {"a two-byte character split by 120 ms", {"a\xc3", "\xa9" "b\r"}, milliseconds(120), "a\xc3\xa9" "b"},
+        {"a four-byte character, each byte 120 ms apart", {"a\xf0", "\x9f", "\x98", "\x80" "b\r"},
+         milliseconds(120), "a\xf0\x9f\x98\x80" "b"},
+        {"a lead byte and a byte that cannot continue it", {"a\xc3", "b\r"}, milliseconds(120), "ab"},
+        {"Left split by 20 ms", {"ab\x1b", "[D", "c\r"}, milliseconds(20), "acb"},
+        {"Esc, then 120 ms, then the rest of Left", {"ab\x1b", "[D", "c\r"}, milliseconds(120), "[Dc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtySession session(EditorFixture());
+        ASSERT_EQ(session.WaitForInput(), kLineReadMode);
+        for (std::size_t i = 0; i < c.parts.size(); ++i) {
+            if (i > 0) std::this_thread::sleep_for(c.pause);  // the input's own timing, not a wait
+            session.Type(c.parts[i]);
+        }
+        EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+        EXPECT_EQ(session.Screen().RowText(1).substr(0, c.delivered.size() + 2), "[" + c.delivered + "]");
+    }
+}
+
 }  // namespace
 }  // namespace e2e

@@ -130,14 +130,30 @@ bool AnySignalSeen();
 SignalsSeen TakeSignalsSeen();
 
 // line_editor.cpp: lines edited in the layer, for a terminal whose own line
-// mode cannot edit as the console does; the keys read ahead of the edited
-// line, which the next read of either kind takes first.
+// mode cannot edit as the console does.
 // LeaveEditedEntry, for a signal's handler just before the end of the process
 // or a stop: the cursor to column 0 below the entry being edited, if there is
 // one and the process is in the terminal's foreground.
 bool EditsLines(int fd);
 bool TakeEditedLine(int fd);
 void LeaveEditedEntry();
+
+// keys_ahead.cpp: the keys an edited line reads from its terminal, `fd`, which
+// the next read of either kind takes first (TakeKeyAhead, -1 when none is
+// ahead); a read of more (waiting until a key or a signal), a wait within a
+// key to a deadline, and a cursor position report taken out from among them
+// (its column from 1, 0 while none has come). The keys the terminal held when
+// the line began have their NUL taken as `end_of_file`.
+void BeginKeysAhead(int fd, unsigned char end_of_file);
+enum class Read { kKeys, kInterrupted, kEnded };
+Read ReadMoreKeys();
+enum class Waited { kReadable, kTimedOut, kSignalled };
+Waited WaitForKeys(const timespec& deadline);
+bool HasKeysAhead();
+int TakeCursorReport();
+void PutBackKey(int byte);
+int TakeKeyAhead();
+void DropKeysAhead();
 
 // entry_leaving.cpp: whether the process is in the terminal's foreground, and
 // the bytes that LeaveEditedEntry writes, made ready after each drawing of an
@@ -146,8 +162,6 @@ void LeaveEditedEntry();
 bool InForeground();
 void NoteEntryDrawn(const editing::DrawnRows& rows);
 void NoteNoEntry();
-int TakeKeyAhead();
-void DropKeysAhead();
 
 // clock.cpp: the calendar record of a moment, `seconds` since 1970 and
 // `nanoseconds`, in UTC or in the local zone.

@@ -1,8 +1,8 @@
 // Only the terminal's side of line editing lives here: when the layer edits a
 // line itself, the mode and the reads around the editor of
-// platform/editing/line_editing.h, the drawing going out, and the keys read
-// ahead of the edited line. What the keys do and how the entry is drawn is
-// portable.
+// platform/editing/line_editing.h, the drawing going out, and what the
+// signals during the read ask of it. What the keys do and how the entry is
+// drawn is portable; the keys read ahead live in keys_ahead.cpp.
 //
 // A terminal's canonical mode knows Backspace, Ctrl+U and Ctrl+W only: an
 // arrow or Delete would put its escape sequence into the line. So where the
@@ -25,13 +25,9 @@
 // shell has ended its line), after what a handler wrote if it wrote; a resize
 // draws it again at the new width.
 
-#include <sys/ioctl.h>
-#include <sys/select.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <cstring>
 
 #include "platform/delivery.h"
 #include "platform/editing/line_editing.h"
@@ -40,129 +36,14 @@
 namespace console80::platform::posix {
 namespace {
 
-// Room for what one read of the terminal gives in non-canonical mode.
-struct KeysAhead {
-    unsigned char bytes[4096];
-    std::size_t start = 0;
-    std::size_t end = 0;
-};
-KeysAhead ahead;
-
 // The read being edited.
 struct EditedRead {
     int fd = -1;
     int width = 80;
-    std::size_t typed_before = 0;  // bytes the terminal held when the read began
     unsigned long output_operations = 0;
 };
 EditedRead edited;
-
-// ------------------------------------------------------------- Waiting
-
-timespec TimeLeft(const timespec& deadline) {
-    const int left_ms = MillisecondsUntil(deadline);
-    return {left_ms / 1000, static_cast<long>(left_ms % 1000) * 1000000L};
-}
-
-enum class Waited { kReadable, kTimedOut, kSignalled };
-
-// A wait within a key, to a deadline on the monotonic clock, so that no
-// signal lengthens it. The borrowed signals are let through only inside the
-// wait, so that one that comes just before it is not left unseen.
-Waited WaitForKeys(int fd, const timespec& deadline) {
-    const sigset_t borrowed = BorrowedSignalSet();
-    sigset_t outside;
-    sigprocmask(SIG_BLOCK, &borrowed, &outside);
-    if (AnySignalSeen()) {
-        sigprocmask(SIG_SETMASK, &outside, nullptr);
-        return Waited::kSignalled;
-    }
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(fd, &readable);
-    const timespec left = TimeLeft(deadline);
-    const int result = ::pselect(fd + 1, &readable, nullptr, nullptr, &left, &outside);
-    const int error = errno;
-    sigprocmask(SIG_SETMASK, &outside, nullptr);
-    if (result > 0) {
-        return Waited::kReadable;
-    }
-    if (result < 0 && error == EINTR) {
-        return Waited::kSignalled;
-    }
-    // A descriptor that cannot be waited on is read, and its read fails.
-    return result < 0 ? Waited::kReadable : Waited::kTimedOut;
-}
-
-// ------------------------------------------------------------- Keys
-
-bool HasKeysAhead() { return ahead.start < ahead.end; }
-
-// NUL, in what the terminal held when the read began, is where Ctrl+D ended a
-// line in canonical mode; typed now, NUL is a key of no use.
-void MarkEndsOfFile(unsigned char* bytes, std::size_t count, unsigned char end_of_file) {
-    for (std::size_t i = 0; i < count && edited.typed_before > 0; ++i, --edited.typed_before) {
-        if (bytes[i] == 0) {
-            bytes[i] = end_of_file;
-        }
-    }
-}
-
 editing::Settings settings;
-
-unsigned char EndOfFileKey() { return settings.end_of_file == 0 ? 0x04 : settings.end_of_file; }
-
-enum class Read { kKeys, kInterrupted, kEnded };
-
-// What the terminal has is added after the keys still ahead. The read waits
-// when there is nothing yet, until a key or a signal.
-Read ReadMoreKeys() {
-    const std::size_t kept = ahead.end - ahead.start;
-    std::memmove(ahead.bytes, ahead.bytes + ahead.start, kept);
-    ahead.start = 0;
-    ahead.end = kept;
-    if (kept == sizeof ahead.bytes) {
-        return Read::kKeys;
-    }
-    const ssize_t got = ::read(edited.fd, ahead.bytes + kept, sizeof ahead.bytes - kept);
-    if (got < 0 && errno == EINTR) {
-        return Read::kInterrupted;
-    }
-    if (got <= 0) {
-        return Read::kEnded;
-    }
-    MarkEndsOfFile(ahead.bytes + kept, static_cast<std::size_t>(got), EndOfFileKey());
-    ahead.end += static_cast<std::size_t>(got);
-    return Read::kKeys;
-}
-
-// A cursor position report, ESC [ row ; column R, among the keys ahead: taken
-// out, and its column (from 1) given; 0 when there is none yet.
-int TakeCursorReport() {
-    for (std::size_t at = ahead.start; at + 1 < ahead.end; ++at) {
-        if (ahead.bytes[at] != 0x1B || ahead.bytes[at + 1] != '[') {
-            continue;
-        }
-        std::size_t end = at + 2;
-        unsigned numbers[2] = {0, 0};
-        int number = 0;
-        while (end < ahead.end && number < 2 &&
-               ((ahead.bytes[end] >= '0' && ahead.bytes[end] <= '9') || ahead.bytes[end] == ';')) {
-            if (ahead.bytes[end] == ';') {
-                ++number;
-            } else if (numbers[number] < 10000) {
-                numbers[number] = numbers[number] * 10 + (ahead.bytes[end] - '0');
-            }
-            ++end;
-        }
-        if (end < ahead.end && ahead.bytes[end] == 'R' && number == 1 && numbers[1] > 0) {
-            std::memmove(ahead.bytes + at, ahead.bytes + end + 1, ahead.end - end - 1);
-            ahead.end -= end + 1 - at;
-            return static_cast<int>(numbers[1]);
-        }
-    }
-    return 0;
-}
 
 // How long a terminal may take to say where its cursor is; one that never
 // answers costs this once per handler that ran.
@@ -179,7 +60,7 @@ int AskCursorColumn() {
         if (column > 0) {
             return column - 1;
         }
-        const Waited waited = WaitForKeys(edited.fd, deadline);
+        const Waited waited = WaitForKeys(deadline);
         if (waited == Waited::kTimedOut || (waited == Waited::kReadable && ReadMoreKeys() == Read::kEnded)) {
             return -1;
         }
@@ -317,7 +198,7 @@ int NextEditedByte(HANDLE, int wait_ms) {
         if (wait_ms < 0) {
             read = ReadMoreKeys();
         } else {
-            const Waited waited = WaitForKeys(edited.fd, deadline);
+            const Waited waited = WaitForKeys(deadline);
             if (waited == Waited::kTimedOut) {
                 return -1;
             }
@@ -333,18 +214,7 @@ int NextEditedByte(HANDLE, int wait_ms) {
     if (LibraryWroteSinceDrawing()) {
         DrawChanges();
     }
-    return ahead.bytes[ahead.start++];
-}
-
-void PutBack(int byte) {
-    if (byte < 0) {
-        return;
-    }
-    if (ahead.start == 0) {
-        // Only a byte just taken comes back, so there is room before it.
-        return;
-    }
-    ahead.bytes[--ahead.start] = static_cast<unsigned char>(byte);
+    return TakeKeyAhead();
 }
 
 editing::Settings SettingsOf(const termios& mode) {
@@ -360,11 +230,6 @@ editing::Settings SettingsOf(const termios& mode) {
     found.utf8 = !TerminalIsEightBit();
     found.newline_returns = (mode.c_oflag & OPOST) != 0 && (mode.c_oflag & ONLCR) != 0;
     return found;
-}
-
-std::size_t BytesWaitingIn(int fd) {
-    int count = 0;
-    return ::ioctl(fd, FIONREAD, &count) == 0 && count > 0 ? static_cast<std::size_t>(count) : 0;
 }
 
 bool SameTerminal(int input, int output) {
@@ -390,7 +255,7 @@ bool TakeEditedLine(int fd) {
     edited.width = TerminalColumns(STDOUT_FILENO);
     EnterLineEditingMode(fd);
     TakeSignalsSeen();
-    edited.typed_before = BytesWaitingIn(fd);
+    BeginKeysAhead(fd, settings.end_of_file == 0 ? 0x04 : settings.end_of_file);
     edited.output_operations = TerminalOutputCount();
     to_meet = SignalsToMeet{};
     editing::Begin(settings, StartOfEntryAt(TrackedCursor(), edited.width), edited.width,
@@ -401,7 +266,7 @@ bool TakeEditedLine(int fd) {
     while (outcome == editing::Outcome::kGoesOn) {
         outcome = editing::Apply(editing::ReadKeyPress(source, settings));
     }
-    PutBack(source.held);
+    PutBackKey(source.held);
     if (outcome == editing::Outcome::kDone) {
         DrawLineBreak();
     }
@@ -417,9 +282,5 @@ bool TakeEditedLine(int fd) {
     delivery::PresentLine(line, length);
     return true;
 }
-
-int TakeKeyAhead() { return HasKeysAhead() ? ahead.bytes[ahead.start++] : -1; }
-
-void DropKeysAhead() { ahead.start = ahead.end = 0; }
 
 }  // namespace console80::platform::posix

@@ -292,6 +292,12 @@ void Resize(int width) {
     Draw();
 }
 
+void TakeRewrap(int start, int width, long cursor, bool pending) {
+    ShowNothingFrom(start, width);
+    RememberShown();
+    SetCursor(cursor, pending);
+}
+
 void DrawAnew(int start, int width) {
     ShowNothingFrom(start, width);
     Draw();

@@ -32,6 +32,12 @@ void DrawLineBreak();
 // start at the new width. Assumes a terminal that does not rewrap its rows.
 void Resize(int width);
 
+// A terminal that rewrapped its rows at `width` shows the entry laid out from
+// `start`, the cursor at `cursor` (cells from column 0 of the entry's first
+// row, a wrap pending before it when `pending`): that is taken as drawn,
+// without a byte written.
+void TakeRewrap(int start, int width, long cursor, bool pending);
+
 // The screen changed under the entry (a signal's handler wrote, the shell
 // ran): the whole entry is drawn again from `start`, where the cursor stands,
 // on rows `width` columns wide.

@@ -15,29 +15,32 @@ namespace {
 // CR, ESC [ n B, and LF: to column 0 first, so that LF goes down alone where
 // the terminal does not return on it.
 struct Leaving {
-    char bytes[16];
+    char bytes[32];
     volatile std::sig_atomic_t length = 0;  // 0 while no entry is drawn
 };
 Leaving leaving;
 
-std::size_t DownBy(long rows, char* bytes) {
+}  // namespace
+
+std::size_t CursorSequence(long count, char final, char* bytes) {
+    if (count <= 0) {
+        return 0;
+    }
     std::size_t length = 0;
     bytes[length++] = '\x1b';
     bytes[length++] = '[';
-    char digits[12];
-    std::size_t count = 0;
+    char digits[20];
+    std::size_t digit_count = 0;
     do {
-        digits[count++] = static_cast<char>('0' + rows % 10);
-        rows /= 10;
-    } while (rows != 0);
-    while (count > 0) {
-        bytes[length++] = digits[--count];
+        digits[digit_count++] = static_cast<char>('0' + count % 10);
+        count /= 10;
+    } while (count != 0);
+    while (digit_count > 0) {
+        bytes[length++] = digits[--digit_count];
     }
-    bytes[length++] = 'B';
+    bytes[length++] = final;
     return length;
 }
-
-}  // namespace
 
 bool InForeground() {
     const pid_t foreground = ::tcgetpgrp(STDOUT_FILENO);
@@ -48,10 +51,7 @@ void NoteEntryDrawn(const editing::DrawnRows& rows) {
     leaving.length = 0;
     std::size_t length = 0;
     leaving.bytes[length++] = '\r';
-    const long below = rows.last_row - rows.cursor_row;
-    if (below > 0) {
-        length += DownBy(below, leaving.bytes + length);
-    }
+    length += CursorSequence(rows.last_row - rows.cursor_row, 'B', leaving.bytes + length);
     leaving.bytes[length++] = '\n';
     leaving.length = static_cast<std::sig_atomic_t>(length);
 }

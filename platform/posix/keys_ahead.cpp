@@ -112,8 +112,8 @@ Read ReadMoreKeys() {
 }
 
 // A cursor position report, ESC [ row ; column R, among the keys ahead: taken
-// out, and its column (from 1) given; 0 when there is none yet.
-int TakeCursorReport() {
+// out, and its row and column (from 1) given; 0 and 0 when there is none yet.
+CursorReport TakeCursorReport() {
     for (std::size_t at = ahead.start; at + 1 < ahead.end; ++at) {
         if (ahead.bytes[at] != 0x1B || ahead.bytes[at + 1] != '[') {
             continue;
@@ -133,10 +133,10 @@ int TakeCursorReport() {
         if (end < ahead.end && ahead.bytes[end] == 'R' && number == 1 && numbers[1] > 0) {
             std::memmove(ahead.bytes + at, ahead.bytes + end + 1, ahead.end - end - 1);
             ahead.end -= end + 1 - at;
-            return static_cast<int>(numbers[1]);
+            return {static_cast<int>(numbers[0]), static_cast<int>(numbers[1])};
         }
     }
-    return 0;
+    return {};
 }
 
 void PutBackKey(int byte) {

@@ -49,26 +49,31 @@ editing::Settings settings;
 // answers costs this once per handler that ran.
 constexpr int cursor_report_wait_ms = 250;
 
-// Where the terminal's cursor stands, asked of the terminal itself (column
-// from 0), or -1 when it does not say. Keys typed meanwhile stay ahead.
-int AskCursorColumn() {
+void NoteSignalsSeen();
+
+// Where the terminal's cursor stands, asked of the terminal itself (row and
+// column from 0), or -1 and -1 when it does not say. Keys typed meanwhile stay
+// ahead, and signals meanwhile are met after it.
+CursorReport AskCursorPlace() {
     Emit(STDOUT_FILENO, "\x1b[6n", 4);
     SendGathered();
     const timespec deadline = DeadlineAfter(cursor_report_wait_ms);
     for (;;) {
-        const int column = TakeCursorReport();
-        if (column > 0) {
-            return column - 1;
+        const CursorReport report = TakeCursorReport();
+        if (report.column > 0) {
+            return {report.row - 1, report.column - 1};
         }
         const Waited waited = WaitForKeys(deadline);
         if (waited == Waited::kTimedOut || (waited == Waited::kReadable && ReadMoreKeys() == Read::kEnded)) {
-            return -1;
+            return {-1, -1};
         }
         if (waited == Waited::kSignalled) {
-            TakeSignalsSeen();
+            NoteSignalsSeen();
         }
     }
 }
+
+int AskCursorColumn() { return AskCursorPlace().column; }
 
 // ------------------------------------------------------------- Drawing
 
@@ -144,6 +149,33 @@ void AfterHandler(int width) {
     }
 }
 
+// A terminal that rewrapped its rows has the entry's start elsewhere: from
+// there everything below is erased and the entry drawn again at the new
+// width. A start it rewrapped into the rows above the screen is out of reach:
+// its rewrap stands as the entry's layout. One that kept its rows, or did not
+// say where its cursor went, gets the redraw from the rows as they were.
+void AfterResize(int width) {
+    const editing::DrawnRows rows = editing::WhereDrawn();
+    const CursorReport place = AskCursorPlace();
+    const ResizedRows resized = RowsAfterResize(rows, width, place.column);
+    edited.width = width;
+    if (!resized.rewrapped) {
+        editing::Resize(width);
+    } else if (resized.rows_up > place.row) {
+        editing::TakeRewrap(resized.start_column, width, resized.cursor, resized.pending);
+        editing::Draw();
+    } else {
+        char move[64];
+        std::size_t length = 0;
+        move[length++] = '\r';
+        length += CursorSequence(resized.rows_up, 'A', move + length);
+        length += CursorSequence(resized.start_column, 'C', move + length);
+        Emit(STDOUT_FILENO, move, length);
+        Emit(STDOUT_FILENO, "\x1b[J", 3);
+        editing::DrawAnew(resized.start_column, width);
+    }
+}
+
 // What the signals did, kept until the process is in the foreground again.
 struct SignalsToMeet {
     bool stopped = false;  // the entry left below, the shell's own line after it
@@ -152,6 +184,13 @@ struct SignalsToMeet {
 };
 SignalsToMeet to_meet;
 
+void NoteSignalsSeen() {
+    const SignalsSeen seen = TakeSignalsSeen();
+    to_meet.stopped = to_meet.stopped || seen.stopped;
+    to_meet.moved = to_meet.moved || seen.continued || seen.resumed;
+    to_meet.resized = to_meet.resized || seen.resized;
+}
+
 // After a stop the shell has ended its line; CR makes sure of the column. A
 // continue without a stop (sent alone, or after a stop no handler sees)
 // leaves the entry where it stands unless the terminal says the cursor went
@@ -159,10 +198,7 @@ SignalsToMeet to_meet;
 // process as soon as it reads, and a continue into the foreground draws.
 void AfterSignals() {
     const OutputCall call;
-    const SignalsSeen seen = TakeSignalsSeen();
-    to_meet.stopped = to_meet.stopped || seen.stopped;
-    to_meet.moved = to_meet.moved || seen.continued || seen.resumed;
-    to_meet.resized = to_meet.resized || seen.resized;
+    NoteSignalsSeen();
     if (!InForeground()) {
         return;
     }
@@ -175,8 +211,7 @@ void AfterSignals() {
     } else if (to_meet.moved) {
         AfterHandler(width);
     } else if (to_meet.resized && width != edited.width) {
-        edited.width = width;
-        editing::Resize(width);
+        AfterResize(width);
     }
     to_meet = SignalsToMeet{};
     SendDrawing();

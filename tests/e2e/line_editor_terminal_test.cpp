@@ -1,11 +1,17 @@
 // The terminal's side of the line editor, on an 80 x 25 terminal: what the
 // screen shows after the program's own signal handlers, continues, stops, the
 // background and resizes, and the keys as a slow link delivers them.
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <termios.h>
 
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -264,6 +270,194 @@ TEST_F(LineEditorTerminalTest, KeysSplitByPauses) {
         }
         EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
         EXPECT_EQ(session.Screen().RowText(1).substr(0, c.delivered.size() + 2), "[" + c.delivered + "]");
+    }
+}
+
+// tmux, a terminal that rewraps its rows when its width changes, run in the
+// harness's terminal: the program runs in tmux's pane, and the pane shows
+// what tmux itself says it holds. Keys typed into the harness's terminal
+// reach the program through tmux, and a resize of it resizes the pane.
+class TmuxPane {
+public:
+    explicit TmuxPane(const std::vector<std::string>& options)
+        : socket_("console80-test-" + std::to_string(getpid())),
+          session_(kHostProgram, "/usr/bin/env", Arguments(socket_, options)) {
+        for (int tries = 0; tries < 5000 && PanePid() <= 0; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ~TmuxPane() { Tmux({"kill-server"}); }
+    TmuxPane(const TmuxPane&) = delete;
+    TmuxPane& operator=(const TmuxPane&) = delete;
+
+    PtySession& Terminal() { return session_; }
+
+    // Once the pane's program sleeps in a read of its terminal and tmux has
+    // shown the same for 20 ms: the pane's rows from the top of its history,
+    // trailing blanks trimmed, and its cursor, as RenderScreen gives them.
+    std::string WaitForInput() {
+        std::string last;
+        for (int tries = 0; tries < 5000; ++tries) {
+            session_.WaitForScreen([](const ScreenSnapshot&) { return true; }, "");
+            const std::string now = BlockedInRead() ? Shown() : "";
+            if (!now.empty() && now == last) return now;
+            last = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ADD_FAILURE() << "the program in tmux never waited for a key";
+        return last;
+    }
+
+    // Until the pane's own terminal has the width: the system has then sent
+    // its program SIGWINCH.
+    void WaitForWidth(int cols) {
+        for (int tries = 0; tries < 5000 && PaneWidth() != cols; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(PaneWidth(), cols) << "tmux never gave its pane the new width";
+    }
+
+private:
+    int PaneWidth() const {
+        const int fd = open(("/proc/" + std::to_string(PanePid()) + "/fd/0").c_str(), O_RDONLY | O_NOCTTY);
+        winsize size{};
+        const bool known = fd >= 0 && ioctl(fd, TIOCGWINSZ, &size) == 0;
+        if (fd >= 0) close(fd);
+        return known ? size.ws_col : -1;
+    }
+
+    // No signal waits to be handled: one sent before is behind it.
+    bool NothingPending() const {
+        std::ifstream status("/proc/" + std::to_string(PanePid()) + "/status");
+        int pending_lines = 0;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) {
+                if (line.find_first_not_of("0\t ", 7) != std::string::npos) return false;
+                ++pending_lines;
+            }
+        }
+        return pending_lines == 2;
+    }
+
+    static std::vector<std::string> Arguments(const std::string& socket, const std::vector<std::string>& options) {
+        std::vector<std::string> args = {"TERM=xterm", "/usr/bin/tmux", "-f", "/dev/null", "-L", socket,
+                                          "new-session", "-x", "80", "-y", "25"};
+        for (std::string& word : test_support::TargetCommand(EditorFixture(), options)) {
+            args.push_back(std::move(word));
+        }
+        for (const char* word : {";", "set", "-g", "status", "off"}) args.emplace_back(word);
+        return args;
+    }
+
+    std::string Tmux(const std::vector<std::string>& args) const {
+        std::vector<std::string> words = {"/usr/bin/tmux", "-L", socket_};
+        words.insert(words.end(), args.begin(), args.end());
+        FILE* pipe = popen((test_support::ShellCommand(words) + " 2>/dev/null").c_str(), "r");
+        if (pipe == nullptr) return "";
+        std::string output;
+        char buffer[4096];
+        for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+        pclose(pipe);
+        return output;
+    }
+
+    pid_t PanePid() const { return static_cast<pid_t>(std::atoi(Tmux({"display", "-p", "#{pane_pid}"}).c_str())); }
+
+    // read(2), syscall 0, of standard input.
+    bool BlockedInRead() const {
+        const std::string pid = std::to_string(PanePid());
+        std::ifstream syscall("/proc/" + pid + "/syscall");
+        long number = -1;
+        std::string fd;
+        syscall >> number >> fd;
+        return number == 0 && fd == "0x0" && ProcessState(PanePid()) == 'S' && NothingPending();
+    }
+
+    std::string Shown() const {
+        // Rows rewrapped off the top are in tmux's history: shown with the rest.
+        std::istringstream rows(Tmux({"capture-pane", "-p", "-S", "-"}));
+        std::string rendered;
+        std::string pending;  // blank rows, shown only when a row follows them
+        for (std::string row; std::getline(rows, row);) {
+            row.erase(row.find_last_not_of(' ') + 1);
+            if (row.empty()) {
+                pending += "|\n";
+            } else {
+                rendered += pending + row + "|\n";
+                pending.clear();
+            }
+        }
+        int x = 0;
+        int y = 0;
+        int history = 0;
+        std::sscanf(Tmux({"display", "-p", "#{cursor_x} #{cursor_y} #{history_size}"}).c_str(), "%d %d %d", &x,
+                    &y, &history);
+        return rendered + CursorAt(history + y, x);
+    }
+
+    std::string socket_;
+    PtySession session_;
+};
+
+// A resize while the entry waits: the entry drawn once, at its prompt's place
+// at the new width, nothing of it left on other rows, on a terminal that keeps
+// its rows (libvterm) and on one that rewraps them (tmux). The prompt at
+// column 20 as addtwo's is; the keys typed, then the terminal's new width.
+struct ResizeCase {
+    const char* what;
+    std::vector<std::string> options;
+    std::string keys;
+    int width;
+    std::string kept;       // the screen after the resize on a terminal that keeps its rows
+    std::string rewrapped;  // and on one that rewraps them
+};
+
+std::vector<ResizeCase> ResizeCases() {
+    const std::string prompt = "prompt=Enter an integer 1: ";
+    return {
+        {"100 characters, narrower", {}, std::string(100, 'x'), 60,
+         Row("> " + std::string(58, 'x')) + Row(std::string(42, 'x')) + CursorAt(1, 42),
+         Row("> " + std::string(58, 'x')) + Row(std::string(42, 'x')) + CursorAt(1, 42)},
+        {"100 characters, narrower by more than the second row", {}, std::string(100, 'x'), 50,
+         Row("> " + std::string(48, 'x')) + Row(std::string(50, 'x')) + Row("xx") + CursorAt(2, 2),
+         Row("> " + std::string(48, 'x')) + Row(std::string(50, 'x')) + Row("xx") + CursorAt(2, 2)},
+        {"100 characters, wider", {}, std::string(100, 'x'), 120,
+         Row("> " + std::string(100, 'x')) + CursorAt(0, 102),
+         Row("> " + std::string(100, 'x')) + CursorAt(0, 102)},
+        {"100 characters, the cursor at the start, narrower", {}, std::string(100, 'x') + "\x01", 60,
+         Row("> " + std::string(58, 'x')) + Row(std::string(42, 'x')) + CursorAt(0, 2),
+         Row("> " + std::string(58, 'x')) + Row(std::string(42, 'x')) + CursorAt(0, 2)},
+        {"the prompt cut by the new width", {"column=20", prompt}, "12345", 30,
+         Row(std::string(20, ' ') + "Enter an i") + Row("12345") + CursorAt(1, 5),
+         Row(std::string(20, ' ') + "Enter an i") + Row("nteger 1: 12345") + CursorAt(1, 15)},
+    };
+}
+
+TEST_F(LineEditorTerminalTest, AResizeOnATerminalThatKeepsItsRows) {
+    for (const ResizeCase& c : ResizeCases()) {
+        SCOPED_TRACE(c.what);
+        PtySession session(EditorFixture(), c.options);
+        ASSERT_EQ(session.WaitForInput(), kLineReadMode);
+        session.Type(c.keys);
+        ASSERT_EQ(session.WaitForInput(), kLineReadMode);
+        session.Resize(25, c.width);
+        session.WaitForScreen([&](const ScreenSnapshot& screen) { return screen.cols == c.width; }, "the new width");
+        ASSERT_EQ(session.WaitForInput(), kLineReadMode);
+        EXPECT_EQ(RenderScreen(session.Screen()), c.kept);
+    }
+}
+
+TEST_F(LineEditorTerminalTest, AResizeOnATerminalThatRewrapsItsRows) {
+    if (access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "no tmux: tools/setup --test installs it";
+    for (const ResizeCase& c : ResizeCases()) {
+        SCOPED_TRACE(c.what);
+        TmuxPane pane(c.options);
+        pane.WaitForInput();
+        pane.Terminal().Type(c.keys);
+        pane.WaitForInput();
+        pane.Terminal().Resize(25, c.width);
+        pane.WaitForWidth(c.width);
+        EXPECT_EQ(pane.WaitForInput(), c.rewrapped);
     }
 }
 

@@ -461,5 +461,124 @@ TEST_F(LineEditorTerminalTest, AResizeOnATerminalThatRewrapsItsRows) {
     }
 }
 
+// One step of a condition's input: keys typed once the program waits for
+// them, or that many milliseconds after the step before (the input's own
+// timing, as a slow link gives it), or a signal sent once the program waits.
+struct Step {
+    enum class Kind { kKeys, kKeysAfter, kSignal };
+    Kind kind = Kind::kKeys;
+    std::string keys;
+    int pause_ms = 0;
+    int signal = 0;
+};
+Step Keys(std::string keys) { return {Step::Kind::kKeys, std::move(keys)}; }
+Step After(int pause_ms, std::string keys) { return {Step::Kind::kKeysAfter, std::move(keys), pause_ms}; }
+Step Send(int signal) { return {Step::Kind::kSignal, "", 0, signal}; }
+
+std::string Up(int times) {
+    std::string keys;
+    for (int i = 0; i < times; ++i) keys += "\x1b[A";
+    return keys;
+}
+
+// The conditions the editor meets in a user's program and terminal, each with
+// the rows its screen shows at the end above the cursor, which stands in
+// column 0; every read in `mode`.
+struct Condition {
+    const char* what;
+    std::vector<std::string> options;
+    std::vector<Step> steps;
+    std::vector<std::string> last_rows;
+    TerminalMode mode = kLineReadMode;
+    bool answers = true;  // the terminal says where its cursor is
+};
+
+std::vector<Condition> Conditions() {
+    const std::string x100(100, 'x');
+    const std::string edited = "ab\x1b[D" "c\r";
+    std::vector<Condition> conditions = {
+        {"the program's own echo off: the terminal's line mode, nothing shown", {"noecho"},
+         {Keys("secret\r")}, {"> [secret]"}, {.canonical = true, .echo = false, .signals = true}},
+        {"-onlcr: Enter from the entry's first row", {"-onlcr"}, {Keys(x100), Keys("\x01"), Keys("\r")},
+         {"> " + std::string(78, 'x'), std::string(22, 'x'), "[" + std::string(79, 'x'), std::string(21, 'x') + "]"}},
+        {"a prompt ending at the last column", {"column=78"}, {Keys("ab"), Keys("\x1b[D" "c\r")},
+         {std::string(78, ' ') + "> ", "acb", "[acb]"}},
+        {"a prompt ending at the last cell", {"row=24", "column=78"}, {Keys("ab"), Keys("\x1b[D" "c\r")},
+         {std::string(78, ' ') + "> ", "acb", "[acb]"}},
+        {"a handler that writes nothing", {"usr1=quiet"},
+         {Keys("hello"), Keys(Left(2)), Send(SIGUSR1), Keys("!\r")}, {"> hel!lo", "[hel!lo]"}},
+        {"a handler that writes nothing, no answer from the terminal", {"usr1=quiet"},
+         {Keys("hello"), Keys(Left(2)), Send(SIGUSR1), Keys("!\r")}, {"> hel!lo", "[hel!lo]"}, kLineReadMode, false},
+        {"a handler that writes", {"usr1=write"},
+         {Keys("hello world"), Keys(Left(5)), Send(SIGUSR1), Keys("\r")},
+         {"> hello [U]hello world", "[hello world]"}},
+        {"a handler that writes, no answer from the terminal", {"usr1=write"},
+         {Keys("hello world"), Keys(Left(5)), Send(SIGUSR1), Keys("\r")},
+         {"> hello [U]hello world", "[hello world]"}, kLineReadMode, false},
+        {"SIGCONT alone", {"column=3"}, {Keys("hello"), Send(SIGCONT), Keys("!\r")}, {"   > hello!", "[hello!]"}},
+        {"a lone Esc under a 1 ms timer without SA_RESTART", {"timer"},
+         {Keys("ab"), Send(SIGUSR2), After(0, "\x1b"), After(150, "c\r")}, {"> c", "[c]"}},
+        {"Left split by 20 ms", {}, {Keys("ab\x1b"), After(20, "[D"), After(20, "c\r")}, {"> acb", "[acb]"}},
+        {"Esc, then 120 ms, then the rest of Left", {}, {Keys("ab\x1b"), After(120, "[D"), After(20, "c\r")},
+         {"> [Dc", "[[Dc]"}},
+        {"a UTF-8 character split by 20 ms", {}, {Keys("a\xc3"), After(20, "\xa9" "b\r")},
+         {"> a\xc3\xa9" "b", "[a\xc3\xa9" "b]"}},
+        {"a UTF-8 character split by 120 ms", {}, {Keys("a\xc3"), After(120, "\xa9" "b\r")},
+         {"> a\xc3\xa9" "b", "[a\xc3\xa9" "b]"}},
+        {"TERM=dumb: the terminal's line mode", {"term=dumb"}, {Keys("ab\x7f" "c\r")}, {"> ac", "[ac]"},
+         kLineMode},
+        {"TERM=dumb-emacs-ansi: edited", {"term=dumb-emacs-ansi"}, {Keys(edited)}, {"> acb", "[acb]"}},
+        {"TERM=dumb-old: edited", {"term=dumb-old"}, {Keys(edited)}, {"> acb", "[acb]"}},
+    };
+    // 51 entries: the oldest is dropped; Up brings back the oldest kept, and
+    // Down on the newest recalled one leaves it.
+    Condition history{"51 entries, then Down on the newest recalled one", {"lines=53"}, {}, {}};
+    for (int entry = 1; entry <= 51; ++entry) history.steps.push_back(Keys(std::to_string(entry) + "\r"));
+    history.steps.push_back(Keys(Up(51) + "\r"));
+    history.steps.push_back(Keys(Up(1) + "\x1b[B\r"));
+    history.last_rows = {"> 2", "[2]", "> 51", "[51]"};
+    conditions.push_back(history);
+    return conditions;
+}
+
+void RunCondition(const Condition& c) {
+    PtySession session(EditorFixture(), c.options);
+    session.AnswerQueries(c.answers);
+    for (const Step& step : c.steps) {
+        if (step.kind == Step::Kind::kKeysAfter) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(step.pause_ms));
+        } else {
+            ASSERT_EQ(session.WaitForInput(), c.mode);
+        }
+        if (step.kind == Step::Kind::kSignal) {
+            session.Signal(step.signal);
+        } else {
+            session.Type(step.keys);
+        }
+    }
+    ASSERT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+    const ScreenSnapshot screen = session.Screen();
+    std::string shown;
+    std::string expected;
+    const int first = screen.cursor.row - static_cast<int>(c.last_rows.size());
+    for (std::size_t i = 0; i < c.last_rows.size(); ++i) {
+        shown += Row(first + static_cast<int>(i) >= 0 ? screen.RowText(first + static_cast<int>(i)) : "");
+        expected += Row(c.last_rows[i]);
+    }
+    EXPECT_EQ(shown + CursorAt(0, screen.cursor.col), expected + CursorAt(0, 0)) << RenderScreen(screen);
+}
+
+// A row whose wait times out fails alone; the others still run.
+TEST_F(LineEditorTerminalTest, TheEditorUnderEachCondition) {
+    for (const Condition& c : Conditions()) {
+        SCOPED_TRACE(c.what);
+        try {
+            RunCondition(c);
+        } catch (const std::exception& failure) {
+            ADD_FAILURE() << failure.what();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace e2e

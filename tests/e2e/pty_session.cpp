@@ -309,7 +309,9 @@ PtySession::~PtySession() {
     }
 }
 
-void PtySession::Answer(const char* bytes, std::size_t count) { WriteAll(master_.get(), bytes, count); }
+void PtySession::Answer(const char* bytes, std::size_t count) {
+    if (answers_queries_) WriteAll(master_.get(), bytes, count);
+}
 
 bool PtySession::ReadTerminal(int wait_ms) {
     if (closed_) return false;

@@ -133,6 +133,10 @@ public:
     // closed it, then reaps the program. Throws on timeout.
     ExitStatus WaitForExit(std::chrono::milliseconds timeout = kDefaultTimeout);
 
+    // Whether the terminal answers what the program asks of it (where its
+    // cursor is, ...): on by default; off, as a terminal that never answers.
+    void AnswerQueries(bool answer) { answers_queries_ = answer; }
+
     void Signal(int signal);
     // Gives the terminal a new size, as a person resizing its window does.
     void Resize(int rows, int cols);
@@ -166,6 +170,7 @@ private:
     std::unique_ptr<VTerm, VTermDeleter> vterm_;
     std::string output_;
     int lines_scrolled_off_ = 0;
+    bool answers_queries_ = true;
     bool closed_ = false;  // every descriptor of the terminal's other side is closed
     std::optional<ExitStatus> exit_status_;
 };

@@ -280,7 +280,7 @@ TEST_F(LineEditorTerminalTest, KeysSplitByPauses) {
 class TmuxPane {
 public:
     explicit TmuxPane(const std::vector<std::string>& options)
-        : socket_("console80-test-" + std::to_string(getpid())),
+        : socket_("console80-test-" + std::to_string(getpid()) + "-" + std::to_string(++panes_started)),
           session_(kHostProgram, "/usr/bin/env", Arguments(socket_, options)) {
         for (int tries = 0; tries < 5000 && PanePid() <= 0; ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -395,6 +395,7 @@ private:
         return rendered + CursorAt(history + y, x);
     }
 
+    static inline int panes_started = 0;  // each pane its own server: one ending is not the next one's
     std::string socket_;
     PtySession session_;
 };

@@ -20,10 +20,13 @@
 // next read of either kind; a flush of the input drops them too.
 //
 // A signal during the read meets the program's disposition as in a key read
-// (terminal_mode.cpp). When the process goes on, the entry is drawn again
-// where the cursor then stands: at the start of the row after a stop (the
-// shell has ended its line), after what a handler wrote if it wrote; a resize
-// draws it again at the new width.
+// (terminal_mode.cpp); before an end or a stop the cursor goes below the
+// entry (entry_leaving.cpp). When the process goes on, the entry is drawn
+// again where the cursor then stands: at the start of the row after a stop
+// (the shell has ended its line), after what a handler wrote if it wrote,
+// and where it was after a continue without a stop; a resize draws it again
+// at the new width, where the terminal's kind of resize has left its start
+// (entry_resize.cpp). From the background nothing is drawn.
 
 #include <sys/stat.h>
 #include <termios.h>

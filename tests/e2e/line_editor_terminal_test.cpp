@@ -163,7 +163,7 @@ TEST_F(LineEditorTerminalTest, ASignalKeyMidEntryLeavesTheShellBelowTheEntry) {
         std::string shell_says;  // once the shell has the terminal again
     };
     const Case cases[] = {
-        {"Ctrl+C", "\x03", "$"},
+        {"Ctrl+C", "\x03", ""},
         {"Ctrl+\\", "\x1c", "Quit"},
         {"Ctrl+Z", "\x1a", "Stopped"},
     };
@@ -181,6 +181,15 @@ TEST_F(LineEditorTerminalTest, ASignalKeyMidEntryLeavesTheShellBelowTheEntry) {
         ASSERT_GE(entry_row, 0);
         shell.Type(c.key);
         shell.WaitForScreenText(c.shell_says);
+        // The shell's prompt again, below the entry: the job has ended or stopped.
+        shell.WaitForScreen(
+            [&](const ScreenSnapshot& screen) {
+                for (int row = entry_row + 2; row < screen.rows; ++row) {
+                    if (Row(screen.RowText(row)) == Row("$")) return true;
+                }
+                return false;
+            },
+            "the shell's prompt below the entry");
         job.WaitForTheShell();
         const ScreenSnapshot after = shell.Screen();
         SCOPED_TRACE(RenderScreen(after));

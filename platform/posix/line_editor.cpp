@@ -199,6 +199,23 @@ void NoteSignalsSeen() {
 // leaves the entry where it stands unless the terminal says the cursor went
 // elsewhere. In the background nothing is drawn; the terminal stops the
 // process as soon as it reads, and a continue into the foreground draws.
+void MeetSignals(const SignalsToMeet& signals) {
+    const int width = TerminalColumns(STDOUT_FILENO);
+    if (signals.stopped) {
+        Emit(STDOUT_FILENO, "\r", 1);
+        edited.width = width;
+        editing::DrawAnew(0, width);
+    } else if (signals.moved) {
+        AfterHandler(width);
+    } else if (signals.resized && width != edited.width) {
+        AfterResize(width);
+    }
+}
+
+bool AnyToMeet() { return to_meet.stopped || to_meet.moved || to_meet.resized; }
+
+// Signals that come while the terminal is asked where its cursor is are met
+// after the ones before them.
 void AfterSignals() {
     const OutputCall call;
     NoteSignalsSeen();
@@ -206,17 +223,11 @@ void AfterSignals() {
         return;
     }
     BeginTerminalOutput(STDOUT_FILENO);
-    const int width = TerminalColumns(STDOUT_FILENO);
-    if (to_meet.stopped) {
-        Emit(STDOUT_FILENO, "\r", 1);
-        edited.width = width;
-        editing::DrawAnew(0, width);
-    } else if (to_meet.moved) {
-        AfterHandler(width);
-    } else if (to_meet.resized && width != edited.width) {
-        AfterResize(width);
+    while (AnyToMeet()) {
+        const SignalsToMeet signals = to_meet;
+        to_meet = SignalsToMeet{};
+        MeetSignals(signals);
     }
-    to_meet = SignalsToMeet{};
     SendDrawing();
 }
 

@@ -70,6 +70,15 @@ std::string CursorAt(int row, int col) {
     return "cursor " + std::to_string(row) + "," + std::to_string(col) + "\n";
 }
 
+// Whether the process sleeps in write(2), syscall 1: its output held back by
+// the terminal (Ctrl+S).
+bool BlockedInWrite(pid_t pid) {
+    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    syscall >> number;
+    return number == 1;
+}
+
 // The state letter of /proc/PID/stat: 'T' once the process is stopped.
 char ProcessState(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -83,6 +92,34 @@ void WaitUntilStopped(pid_t pid) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_EQ(ProcessState(pid), 'T') << "the program never stopped";
+}
+
+// A handler that writes while the editor's drawing is under way, its write
+// held back by the terminal (Ctrl+S, then Ctrl+Q with Enter after it): the
+// handler's text is held until the drawing is out, and then the whole entry is
+// drawn again after it, before Enter is taken.
+TEST_F(LineEditorTerminalTest, AHandlerHeldDuringADrawingHasTheEntryDrawnAgainAfterIt) {
+    PtySession session(EditorFixture(), {"usr1=write", "restart"});
+    ASSERT_EQ(session.WaitForInput(), kLineReadMode);
+    session.Type("hello world");
+    ASSERT_EQ(session.WaitForInput(), kLineReadMode);
+    session.Type(Left(5));
+    ASSERT_EQ(session.WaitForInput(), kLineReadMode);
+    session.Type("\x13");  // the terminal holds what is written from now on
+    session.Type("X");
+    for (int tries = 0; tries < 10000 && !(BlockedInWrite(session.Pid()) && ProcessState(session.Pid()) == 'S');
+         ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(BlockedInWrite(session.Pid())) << "the drawing of X never waited for the terminal";
+    session.Signal(SIGUSR1);
+    session.Type("\x11\r");
+    EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+    EXPECT_EQ(RenderScreen(session.Screen()),
+              "> hello X{1:[U]}hello Xworld|\n"
+              "[hello Xworld]|\n"
+              "cursor 2,0\n"
+              "{1} fg=14 bg=1\n");
 }
 
 // A continue that follows no stop of the editor's: sent alone, or after a stop

@@ -124,14 +124,22 @@ bool ContinueWaits() {
     return sigpending(&waiting) == 0 && sigismember(&waiting, SIGCONT) == 1;
 }
 
+// A process group that leads its session (a program a terminal or tmux
+// started itself, with no shell) has no shell to continue it: the system
+// drops its stops. Known when the signals are borrowed, outside any handler.
+bool stops_dropped = false;
+
 // The default action: the end of the process, or a stop until a continue. A
 // continue needs nothing more. True when the process goes on. Whatever the
-// shell writes next lands below an entry being edited.
+// shell writes next lands below an entry being edited; a stop that the
+// system will drop leaves the entry where it is.
 bool MeetDefaultAction(int signal_number) {
     if (signal_number == SIGCONT) {
         return true;
     }
-    LeaveEditedEntry();
+    if (!IsStop(signal_number) || !stops_dropped) {
+        LeaveEditedEntry();
+    }
     struct sigaction default_action{};
     default_action.sa_handler = SIG_DFL;
     sigemptyset(&default_action.sa_mask);
@@ -224,6 +232,7 @@ void BorrowSignals(bool watch_resize) {
     if (borrowing) {
         return;
     }
+    stops_dropped = ::getpgrp() == ::getsid(0);
     for (std::size_t i = 0; i < mode_signal_count; ++i) {
         sigaction(mode_signals[i], nullptr, &borrowed[i].program);
         borrowed[i].caught = mode_signals[i] == SIGWINCH ? watch_resize

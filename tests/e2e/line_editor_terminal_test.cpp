@@ -256,6 +256,28 @@ int RowsShowing(const ScreenSnapshot& screen, const std::string& text) {
     return rows;
 }
 
+// The signals that end the program, sent from outside with the cursor at the
+// start of an entry of two rows: the program ends with the cursor at column
+// 0 below the entry, and with the terminal's mode as it found it.
+TEST_F(LineEditorTerminalTest, AnEndBySignalLeavesTheCursorBelowTheEntry) {
+    NoCores();
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        SCOPED_TRACE(signal);
+        const termios found = NewTerminalSettings();
+        PtySession session(EditorFixture());
+        ASSERT_EQ(session.WaitForInput(), kLineReadMode);
+        session.Type(std::string(120, 'x'));
+        ASSERT_EQ(session.WaitForInput(), kLineReadMode);
+        session.Type("\x01");
+        ASSERT_EQ(session.WaitForInput(), kLineReadMode);
+        session.Signal(signal);
+        EXPECT_EQ(session.WaitForExit(), ExitStatus::Killed(signal));
+        EXPECT_EQ(RenderScreen(session.Screen()),
+                  Row("> " + std::string(78, 'x')) + Row(std::string(42, 'x')) + CursorAt(2, 0));
+        EXPECT_TRUE(SameSettings(session.Settings(), found));
+    }
+}
+
 // Stopped during an edit and continued in the background (`bg`), the program
 // draws nothing on the shell's lines: it reads, the terminal stops it, and
 // `fg` has the entry drawn again. The shell tells of each stop at once (set -b).
@@ -563,6 +585,8 @@ std::vector<Condition> Conditions() {
          {Keys("hello world"), Keys(Left(5)), Send(SIGUSR1), Keys("\r")},
          {"> hello [U]hello world", "[hello world]"}, kLineReadMode, false},
         {"SIGCONT alone", {"column=3"}, {Keys("hello"), Send(SIGCONT), Keys("!\r")}, {"   > hello!", "[hello!]"}},
+        {"SIGTSTP with no shell to stop the program", {"column=3"}, {Keys("hello"), Send(SIGTSTP), Keys("!\r")},
+         {"   > hello!", "[hello!]"}},
         {"a lone Esc under a 1 ms timer without SA_RESTART", {"timer"},
          {Keys("ab"), Send(SIGUSR2), After(0, "\x1b"), After(150, "c\r")}, {"> c", "[c]"}},
         {"Left split by 20 ms", {}, {Keys("ab\x1b"), After(20, "[D"), After(20, "c\r")}, {"> acb", "[acb]"}},

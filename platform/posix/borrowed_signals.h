@@ -12,10 +12,12 @@ namespace console80::platform::posix {
 // process went on after a signal's handler or the default action, the process
 // was continued.
 sigset_t BorrowedSignalSet();
+// A stop is one of the default action's that a continue ended.
 struct SignalsSeen {
     bool resized = false;
     bool resumed = false;
     bool continued = false;
+    bool stopped = false;
 };
 bool AnySignalSeen();
 SignalsSeen TakeSignalsSeen();

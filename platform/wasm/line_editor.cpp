@@ -37,7 +37,11 @@ KeysAhead ahead;
 
 int edited_fd = -1;
 
+}  // namespace
+
 bool HasKeysAhead() { return ahead.start < ahead.end; }
+
+namespace {
 
 // What the terminal has is added after the keys still ahead; the read waits
 // until there is something. False at the end of input.

@@ -5,8 +5,9 @@
 #     <includedir>/console80/console.h
 #     <libdir>/cmake/console80/  the package for find_package(console80)
 #     <libdir>/pkgconfig/console80.pc
+#     <mandir>/man3/  the manual pages (manual.cmake)
 #   component runtime (a shared build, and libconsole80-2):
-#     <libdir>/libconsole80.so.2 and libconsole80.so.2.0.0
+#     <libdir>/libconsole80.so.2 and libconsole80.so.2.MINOR.PATCH
 #   component documentation: <docdir>/LICENSE and CHANGELOG.md
 #   component programs:
 #     <libexecdir>/console80/    the fourteen programs, off PATH: their short
@@ -65,6 +66,8 @@ install(CODE "
 " COMPONENT development)
 install(FILES ${PROJECT_BINARY_DIR}/installed-pkgconfig/console80.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+
+include(${CMAKE_CURRENT_LIST_DIR}/manual.cmake)
 
 get_property(console80_programs GLOBAL PROPERTY CONSOLE80_PROGRAM_TARGETS)
 if(console80_programs)

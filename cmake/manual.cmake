@@ -6,6 +6,8 @@
 # installed with the development files under <mandir>/man3.
 file(GLOB console80_man_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.3.in)
 set(console80_man_dir ${PROJECT_BINARY_DIR}/man/man3)
+# Made anew at each configure, so no link of a name a page no longer gives stays.
+file(REMOVE_RECURSE ${console80_man_dir})
 file(MAKE_DIRECTORY ${console80_man_dir})
 find_program(CONSOLE80_GZIP gzip)
 

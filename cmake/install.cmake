@@ -9,6 +9,8 @@
 #   component runtime (a shared build, and libconsole80-2):
 #     <libdir>/libconsole80.so.2 and libconsole80.so.2.MINOR.PATCH
 #   component documentation: <docdir>/LICENSE and CHANGELOG.md
+#   component guide (also in libconsole80-dev): <docdir>/README.md, docs/
+#     and examples/
 #   component programs:
 #     <libexecdir>/console80/    the fourteen programs, off PATH: their short
 #                                names would clash with other commands
@@ -29,6 +31,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/console/include/console80/console.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/console80 COMPONENT development)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documentation)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT guide)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs ${PROJECT_SOURCE_DIR}/examples
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT guide)
 
 install(EXPORT console80-targets NAMESPACE console80::
   DESTINATION ${console80_package_dir} COMPONENT development)

@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 
 void CopyCommandLine(char* target) {
-    const char* command_line = platform::GetCommandLineA();
+    const char* command_line = console80::platform::GetCommandLineA();
     std::uint32_t i = 0;
     do {
         target[i] = command_line[i];
@@ -15,7 +15,7 @@ void CopyCommandLine(char* target) {
 }
 
 std::uint32_t CopyCommandLineBounded(char* target, std::uint32_t target_size) {
-    const char* command_line = platform::GetCommandLineA();
+    const char* command_line = console80::platform::GetCommandLineA();
     std::uint32_t length = 0;
     while (command_line[length] != '\0') {
         ++length;

@@ -8,9 +8,9 @@
 #include "platform/platform.h"
 
 // The console state holds the handles as the platform operations take them.
-static_assert(std::is_same_v<ConsoleHandle, platform::HANDLE>);
+static_assert(std::is_same_v<ConsoleHandle, console80::platform::HANDLE>);
 
-namespace console_internal {
+namespace console80::internal {
 
 // The lazy initialisation rule: the first routine that needs a handle fetches both.
 inline void EnsureConsole() {
@@ -19,4 +19,4 @@ inline void EnsureConsole() {
     }
 }
 
-}  // namespace console_internal
+}  // namespace console80::internal

@@ -2,9 +2,9 @@
 // empty line. All three read through the console's own line editing and echo.
 #include "console/internal.h"
 
-using console_internal::EnsureConsole;
+using console80::internal::EnsureConsole;
 
-using platform::DWORD;
+using console80::platform::DWORD;
 
 namespace {
 
@@ -32,7 +32,7 @@ std::uint32_t CharactersBeforeLineEnd(std::uint32_t delivered, std::uint32_t max
 
 DWORD ReadConsoleLine(std::uint32_t requested) {
     DWORD delivered = 0;
-    platform::ReadConsoleA(console_state.input_handle, line_buffer, requested, &delivered,
+    console80::platform::ReadConsoleA(console_state.input_handle, line_buffer, requested, &delivered,
                            nullptr);
     last_read_count = delivered;
     return delivered;
@@ -58,13 +58,13 @@ std::uint32_t ReadString(char* buffer, std::uint32_t max_chars) {
 
 std::uint8_t ReadKeystroke() {
     EnsureConsole();
-    const platform::HANDLE input = console_state.input_handle;
-    platform::GetConsoleMode(input, &saved_input_mode);
-    platform::SetConsoleMode(input, 0);
+    const console80::platform::HANDLE input = console_state.input_handle;
+    console80::platform::GetConsoleMode(input, &saved_input_mode);
+    console80::platform::SetConsoleMode(input, 0);
     DWORD delivered = 0;
-    platform::ReadConsoleA(input, &key_buffer, 1, &delivered, nullptr);
+    console80::platform::ReadConsoleA(input, &key_buffer, 1, &delivered, nullptr);
     last_read_count = delivered;
-    platform::SetConsoleMode(input, saved_input_mode);
+    console80::platform::SetConsoleMode(input, saved_input_mode);
     // At the end of input there is no key; the buffer would still hold the last one.
     return delivered == 1 ? static_cast<std::uint8_t>(key_buffer) : 0;
 }
@@ -76,7 +76,7 @@ void WaitForEnter() {
     // An empty line is its CR LF alone. Nothing delivered is the end of input:
     // reading again would only deliver nothing again, for ever.
     do {
-        platform::FlushConsoleInputBuffer(console_state.input_handle);
+        console80::platform::FlushConsoleInputBuffer(console_state.input_handle);
         delivered = ReadConsoleLine(longest_request);
     } while (delivered != 2 && delivered != 0);
 }

@@ -2,7 +2,7 @@
 // with one PutText.
 #include "console/internal.h"
 
-using console_internal::EnsureConsole;
+using console80::internal::EnsureConsole;
 
 namespace {
 

@@ -3,10 +3,10 @@
 
 #include "console/internal.h"
 
-using console_internal::EnsureConsole;
+using console80::internal::EnsureConsole;
 
-using platform::COORD;
-using platform::DWORD;
+using console80::platform::COORD;
+using console80::platform::DWORD;
 
 ConsoleState console_state{};
 
@@ -28,14 +28,14 @@ constexpr COORD home_position{0, 0};
 }  // namespace
 
 void InitConsole() {
-    console_state.input_handle = platform::GetStdHandle(platform::STD_INPUT_HANDLE);
-    console_state.output_handle = platform::GetStdHandle(platform::STD_OUTPUT_HANDLE);
+    console_state.input_handle = console80::platform::GetStdHandle(console80::platform::STD_INPUT_HANDLE);
+    console_state.output_handle = console80::platform::GetStdHandle(console80::platform::STD_OUTPUT_HANDLE);
     console_state.initialised = 1;
 }
 
 void PutText(const char* text) {
     EnsureConsole();
-    platform::WriteConsoleA(console_state.output_handle, text, TextLength(text),
+    console80::platform::WriteConsoleA(console_state.output_handle, text, TextLength(text),
                             &chars_written, nullptr);
 }
 
@@ -49,27 +49,27 @@ void PutNewline() {
 void PutChar(char character) {
     EnsureConsole();
     const char cell = character;
-    platform::WriteConsoleA(console_state.output_handle, &cell, 1, &chars_written, nullptr);
+    console80::platform::WriteConsoleA(console_state.output_handle, &cell, 1, &chars_written, nullptr);
 }
 
 void ClearScreen() {
     EnsureConsole();
-    platform::SetConsoleCursorPosition(console_state.output_handle, home_position);
-    platform::WriteConsoleA(console_state.output_handle, blank_block.data(), blank_count,
+    console80::platform::SetConsoleCursorPosition(console_state.output_handle, home_position);
+    console80::platform::WriteConsoleA(console_state.output_handle, blank_block.data(), blank_count,
                             &chars_written, nullptr);
-    platform::SetConsoleCursorPosition(console_state.output_handle, home_position);
+    console80::platform::SetConsoleCursorPosition(console_state.output_handle, home_position);
 }
 
 void MoveCursor(std::uint8_t row, std::uint8_t column) {
     EnsureConsole();
     const COORD position{static_cast<std::int16_t>(column), static_cast<std::int16_t>(row)};
-    platform::SetConsoleCursorPosition(console_state.output_handle, position);
+    console80::platform::SetConsoleCursorPosition(console_state.output_handle, position);
 }
 
 void SetTextAttribute(std::uint32_t attribute) {
-    console_state.output_handle = platform::GetStdHandle(platform::STD_OUTPUT_HANDLE);
-    platform::SetConsoleTextAttribute(console_state.output_handle,
-                                      static_cast<platform::WORD>(attribute & 0xFFFFu));
+    console_state.output_handle = console80::platform::GetStdHandle(console80::platform::STD_OUTPUT_HANDLE);
+    console80::platform::SetConsoleTextAttribute(console_state.output_handle,
+                                      static_cast<console80::platform::WORD>(attribute & 0xFFFFu));
 }
 
-void PauseMs(std::uint32_t milliseconds) { platform::Sleep(milliseconds); }
+void PauseMs(std::uint32_t milliseconds) { console80::platform::Sleep(milliseconds); }

@@ -11,7 +11,7 @@ namespace {
 std::uint32_t rand_state = 1;
 
 // Scratch for every clock reading; no result is kept in it.
-platform::SYSTEMTIME clock_record;
+console80::platform::SYSTEMTIME clock_record;
 
 constexpr std::uint32_t rand_multiplier = 214013;   // 0x343FD
 constexpr std::uint32_t rand_increment = 2531011;   // 0x269EC3
@@ -36,20 +36,20 @@ std::uint32_t RandBelow(std::uint32_t n) {
 }
 
 void RandSeedFromClock() {
-    platform::GetSystemTime(&clock_record);
+    console80::platform::GetSystemTime(&clock_record);
     rand_state = clock_record.wMilliseconds;
 }
 
 std::uint32_t MsSinceMidnight() {
-    platform::GetLocalTime(&clock_record);
+    console80::platform::GetLocalTime(&clock_record);
     const std::uint32_t seconds = clock_record.wHour * 3600u + clock_record.wMinute * 60u +
                                   clock_record.wSecond;
     return seconds * 1000u + clock_record.wMilliseconds;
 }
 
 void LocalTimeTicks(std::uint64_t* target) {
-    platform::GetLocalTime(&clock_record);
-    platform::FILETIME ticks{};
-    platform::SystemTimeToFileTime(&clock_record, &ticks);
+    console80::platform::GetLocalTime(&clock_record);
+    console80::platform::FILETIME ticks{};
+    console80::platform::SystemTimeToFileTime(&clock_record, &ticks);
     *target = (static_cast<std::uint64_t>(ticks.dwHighDateTime) << 32) | ticks.dwLowDateTime;
 }

@@ -3,9 +3,9 @@
 // pipe, and the decoding of a key read. The raw reads are each platform's.
 
 #include "platform/delivery.h"
-#include "platform/line_editing.h"
+#include "platform/editing/key_decoding.h"
 
-namespace platform::delivery {
+namespace console80::platform::delivery {
 namespace {
 
 struct PendingRest {
@@ -176,4 +176,4 @@ bool TakeKey(HANDLE input, int (*next_byte)(HANDLE, int)) {
     return true;
 }
 
-}  // namespace platform::delivery
+}  // namespace console80::platform::delivery

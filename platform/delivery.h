@@ -10,7 +10,7 @@
 
 #include "platform/platform.h"
 
-namespace platform::delivery {
+namespace console80::platform::delivery {
 
 // Characters of the longest line a POSIX terminal's canonical mode holds (the
 // line and its LF fill its 4096-byte buffer). Longer script lines arrive in
@@ -47,4 +47,4 @@ int NextScriptByte(HANDLE input, int wait_ms);
 // 27 and Alt with a key gives the key. False at the end of input.
 bool TakeKey(HANDLE input, int (*next_byte)(HANDLE input, int wait_ms));
 
-}  // namespace platform::delivery
+}  // namespace console80::platform::delivery

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace console80::platform {
 
 using BOOL = int;
 using WORD = std::uint16_t;
@@ -81,4 +81,4 @@ const char* GetCommandLineA();
 void Sleep(DWORD milliseconds);
 [[noreturn]] void ExitProcess(unsigned exit_code);
 
-}  // namespace platform
+}  // namespace console80::platform

@@ -8,7 +8,7 @@
 
 #include "platform/posix/internal.h"
 
-namespace platform {
+namespace console80::platform {
 namespace {
 
 void FillSystemTime(const std::tm& fields, long nanoseconds, SYSTEMTIME* time) {
@@ -116,4 +116,4 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME* time, FILETIME* ticks) {
     return 1;
 }
 
-}  // namespace platform
+}  // namespace console80::platform

@@ -7,7 +7,7 @@
 #include <console80/console.h>
 #include "platform/posix/internal.h"
 
-namespace platform {
+namespace console80::platform {
 namespace {
 
 // Room for the longest command line the layer gives; a longer one is cut there.
@@ -74,4 +74,4 @@ const char* GetCommandLineA() {
     return command_line;
 }
 
-}  // namespace platform
+}  // namespace console80::platform

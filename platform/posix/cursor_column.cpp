@@ -10,7 +10,7 @@
 
 #include "platform/posix/internal.h"
 
-namespace platform::posix {
+namespace console80::platform::posix {
 namespace {
 
 struct TrackedCursor {
@@ -121,4 +121,4 @@ void TrackText(const unsigned char* bytes, std::size_t count) {
     }
 }
 
-}  // namespace platform::posix
+}  // namespace console80::platform::posix

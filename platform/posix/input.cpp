@@ -23,7 +23,7 @@
 #include "platform/delivery.h"
 #include "platform/posix/internal.h"
 
-namespace platform {
+namespace console80::platform {
 namespace delivery {
 
 namespace {
@@ -165,4 +165,4 @@ BOOL FlushConsoleInputBuffer(HANDLE input) {
     return 1;
 }
 
-}  // namespace platform
+}  // namespace console80::platform

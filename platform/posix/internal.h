@@ -11,10 +11,10 @@
 #include <cstddef>
 #include <ctime>
 
-#include "platform/line_editing.h"
+#include "platform/editing/characters.h"
 #include "platform/platform.h"
 
-namespace platform::posix {
+namespace console80::platform::posix {
 
 // The console input mode at start: line input, echo and processed input.
 inline constexpr DWORD line_mode =
@@ -145,4 +145,4 @@ void SystemTimeAt(std::time_t seconds, long nanoseconds, Zone zone, SYSTEMTIME* 
 timespec DeadlineAfter(DWORD milliseconds);
 int MillisecondsUntil(const timespec& deadline);
 
-}  // namespace platform::posix
+}  // namespace console80::platform::posix

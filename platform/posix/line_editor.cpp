@@ -1,7 +1,8 @@
 // Only the terminal's side of line editing lives here: when the layer edits a
 // line itself, the mode and the reads around the editor of
-// platform/line_editing.h, the drawing going out, and the keys read ahead of
-// the edited line. What the keys do and how the entry is drawn is portable.
+// platform/editing/line_editing.h, the drawing going out, and the keys read
+// ahead of the edited line. What the keys do and how the entry is drawn is
+// portable.
 //
 // A terminal's canonical mode knows Backspace, Ctrl+U and Ctrl+W only: an
 // arrow or Delete would put its escape sequence into the line. So where the
@@ -33,9 +34,10 @@
 #include <cstring>
 
 #include "platform/delivery.h"
+#include "platform/editing/line_editing.h"
 #include "platform/posix/internal.h"
 
-namespace platform::posix {
+namespace console80::platform::posix {
 namespace {
 
 // Room for what one read of the terminal gives in non-canonical mode.
@@ -377,4 +379,4 @@ int TakeKeyAhead() { return HasKeysAhead() ? ahead.bytes[ahead.start++] : -1; }
 
 void DropKeysAhead() { ahead.start = ahead.end = 0; }
 
-}  // namespace platform::posix
+}  // namespace console80::platform::posix

@@ -20,7 +20,7 @@
 
 #include "platform/posix/internal.h"
 
-namespace platform {
+namespace console80::platform {
 namespace posix {
 namespace {
 
@@ -192,4 +192,4 @@ BOOL WriteConsoleA(HANDLE handle, const void* bytes, DWORD count, DWORD* written
     return 1;
 }
 
-}  // namespace platform
+}  // namespace console80::platform

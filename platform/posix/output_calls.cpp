@@ -24,7 +24,7 @@
 
 #include "platform/posix/internal.h"
 
-namespace platform::posix {
+namespace console80::platform::posix {
 namespace {
 
 volatile std::sig_atomic_t call_in_progress = 0;
@@ -160,4 +160,4 @@ void HoldColour(int fd, WORD attribute) {
     Hold(Held::kColour, fd, &attribute, sizeof attribute);
 }
 
-}  // namespace platform::posix
+}  // namespace console80::platform::posix

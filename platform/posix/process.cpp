@@ -7,7 +7,7 @@
 
 #include "platform/posix/internal.h"
 
-namespace platform {
+namespace console80::platform {
 
 void Sleep(DWORD milliseconds) {
     posix::SettleCursor();
@@ -23,4 +23,4 @@ void ExitProcess(unsigned exit_code) {
     std::exit(static_cast<int>(exit_code));
 }
 
-}  // namespace platform
+}  // namespace console80::platform

@@ -26,7 +26,7 @@
 
 #include "platform/posix/internal.h"
 
-namespace platform::posix {
+namespace console80::platform::posix {
 namespace {
 
 termios original_mode{};
@@ -311,4 +311,4 @@ SignalsSeen TakeSignalsSeen() {
     return seen;
 }
 
-}  // namespace platform::posix
+}  // namespace console80::platform::posix

@@ -39,7 +39,7 @@
 
 #include "platform/posix/internal.h"
 
-namespace platform {
+namespace console80::platform {
 namespace posix {
 namespace {
 
@@ -387,4 +387,4 @@ BOOL SetConsoleTextAttribute(HANDLE handle, WORD attribute) {
     return posix::SetTerminalColour(fd, attribute);
 }
 
-}  // namespace platform
+}  // namespace console80::platform

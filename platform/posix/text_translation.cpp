@@ -1,8 +1,9 @@
-// Only the translation of written text for a terminal lives here: what kind of
-// terminal the environment names (TERM, the locale's character set), and the
+// Only the translation of written text for a terminal lives here: the
 // bytes that each written byte becomes, so that no text reaches the terminal as
 // a control. The cursor and colour sequences, and when text goes out, live in
-// terminal_text.cpp. A console draws bytes itself, so only POSIX has this file.
+// terminal_text.cpp, the tables of glyphs and special bytes in
+// text_tables.cpp, what kind of terminal the environment names in
+// terminal_kind.cpp. A console draws bytes itself, so only POSIX has this file.
 //
 // Text is in the console's code page. On a UTF-8 terminal that takes escape
 // sequences, a text that is UTF-8 passes as it is, but for the UTF-8 forms of
@@ -18,42 +19,12 @@
 // reads 0x80 to 0x9F as controls, those and the other control bytes are shown
 // as '?' (NUL as a blank).
 
-#include <cstdlib>
-#include <initializer_list>
-
 #include "platform/posix/internal.h"
+#include "platform/posix/text_tables.h"
 
-namespace platform::posix {
+namespace console80::platform::posix {
 namespace {
 
-// UTF-8 of the code page 437 glyph of each byte below 0x20; NUL is a blank cell.
-constexpr const char* control_glyphs[32] = {
-    " ",            "\u263A", "\u263B", "\u2665", "\u2666", "\u2663", "\u2660", "\u2022",
-    "\u25D8",       "\u25CB", "\u25D9", "\u2642", "\u2640", "\u266A", "\u266B", "\u263C",
-    "\u25BA",       "\u25C4", "\u2195", "\u203C", "\u00B6", "\u00A7", "\u25AC", "\u21A8",
-    "\u2191",       "\u2193", "\u2192", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC",
-};
-constexpr const char* delete_glyph = "\u2302";
-
-// UTF-8 of the code page 437 glyph of each byte from 0x80; 0xFF is a no-break space.
-constexpr const char* upper_glyphs[128] = {
-    "\u00C7", "\u00FC", "\u00E9", "\u00E2", "\u00E4", "\u00E0", "\u00E5", "\u00E7",  // 0x80
-    "\u00EA", "\u00EB", "\u00E8", "\u00EF", "\u00EE", "\u00EC", "\u00C4", "\u00C5",  // 0x88
-    "\u00C9", "\u00E6", "\u00C6", "\u00F4", "\u00F6", "\u00F2", "\u00FB", "\u00F9",  // 0x90
-    "\u00FF", "\u00D6", "\u00DC", "\u00A2", "\u00A3", "\u00A5", "\u20A7", "\u0192",  // 0x98
-    "\u00E1", "\u00ED", "\u00F3", "\u00FA", "\u00F1", "\u00D1", "\u00AA", "\u00BA",  // 0xA0
-    "\u00BF", "\u2310", "\u00AC", "\u00BD", "\u00BC", "\u00A1", "\u00AB", "\u00BB",  // 0xA8
-    "\u2591", "\u2592", "\u2593", "\u2502", "\u2524", "\u2561", "\u2562", "\u2556",  // 0xB0
-    "\u2555", "\u2563", "\u2551", "\u2557", "\u255D", "\u255C", "\u255B", "\u2510",  // 0xB8
-    "\u2514", "\u2534", "\u252C", "\u251C", "\u2500", "\u253C", "\u255E", "\u255F",  // 0xC0
-    "\u255A", "\u2554", "\u2569", "\u2566", "\u2560", "\u2550", "\u256C", "\u2567",  // 0xC8
-    "\u2568", "\u2564", "\u2565", "\u2559", "\u2558", "\u2552", "\u2553", "\u256B",  // 0xD0
-    "\u256A", "\u2518", "\u250C", "\u2588", "\u2584", "\u258C", "\u2590", "\u2580",  // 0xD8
-    "\u03B1", "\u00DF", "\u0393", "\u03C0", "\u03A3", "\u03C3", "\u00B5", "\u03C4",  // 0xE0
-    "\u03A6", "\u0398", "\u03A9", "\u03B4", "\u221E", "\u03C6", "\u03B5", "\u2229",  // 0xE8
-    "\u2261", "\u00B1", "\u2265", "\u2264", "\u2320", "\u2321", "\u00F7", "\u2248",  // 0xF0
-    "\u00B0", "\u2219", "\u00B7", "\u221A", "\u207F", "\u00B2", "\u25A0", "\u00A0",  // 0xF8
-};
 
 std::size_t TextLengthOf(const char* text) {
     std::size_t length = 0;
@@ -65,78 +36,7 @@ std::size_t TextLengthOf(const char* text) {
 
 void EmitText(int fd, const char* text) { Emit(fd, text, TextLengthOf(text)); }
 
-constexpr bool KeepsConsoleMeaning(unsigned char byte) {
-    return byte == '\r' || byte == '\n' || byte == '\b' || byte == '\t' || byte == '\a';
-}
-
-char LowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Whether a character set name, up to its end or an '@modifier', is UTF-8:
-// case and dashes aside, "utf8".
-bool NamesUtf8(const char* name) {
-    constexpr char utf8[] = "utf8";
-    std::size_t matched = 0;
-    for (; *name != '\0' && *name != '@'; ++name) {
-        if (*name == '-') {
-            continue;
-        }
-        if (matched == sizeof utf8 - 1 || LowerCase(*name) != utf8[matched]) {
-            return false;
-        }
-        ++matched;
-    }
-    return matched == sizeof utf8 - 1;
-}
-
-// The locale that the environment names for characters: the first of LC_ALL,
-// LC_CTYPE and LANG that is set and not empty. Only its name counts, not
-// whether the machine has it. C, POSIX and names without a character set are
-// taken as UTF-8: such sessions are nearly always on UTF-8 terminals.
-bool LocaleNamesEightBitSet() {
-    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-        const char* locale = std::getenv(variable);
-        if (locale == nullptr || *locale == '\0') {
-            continue;
-        }
-        for (const char* at = locale; *at != '\0' && *at != '@'; ++at) {
-            if (*at == '.') {
-                return !NamesUtf8(at + 1);
-            }
-        }
-        return false;
-    }
-    return false;
-}
-
-bool TermIsDumb() {
-    const char* term = std::getenv("TERM");
-    if (term == nullptr) {
-        return false;
-    }
-    constexpr char dumb[] = "dumb";
-    for (std::size_t i = 0; i < sizeof dumb; ++i) {
-        if (term[i] != dumb[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-struct TerminalTraits {
-    bool known = false;
-    bool dumb = false;       // takes no escape sequences at all
-    bool eight_bit = false;  // an 8-bit character set: 0x80 to 0x9F are controls
-};
-TerminalTraits traits;
-
-const TerminalTraits& Traits() {
-    if (!traits.known) {
-        ReadTerminalEnvironment();
-    }
-    return traits;
-}
-
-bool ShowsCodePage437(const TerminalTraits& terminal) { return !terminal.eight_bit && !terminal.dumb; }
+bool ShowsCodePage437() { return !TerminalIsEightBit() && !TerminalIsDumb(); }
 
 // The start of a UTF-8 sequence that a text ended in, held back until the next
 // text shows what it is. A UTF-8 terminal reads C2 80 to C2 9F as the 8-bit
@@ -154,35 +54,10 @@ void Hold(const unsigned char* bytes, std::size_t count) {
     }
 }
 
-// The bytes that do not go out as they are, for each kind of terminal; text is
-// copied in runs between them.
-struct SpecialBytes {
-    bool code_page_437[256];
-    bool dumb_utf8[256];
-    bool eight_bit[256];
-};
-constexpr SpecialBytes special_bytes = [] {
-    SpecialBytes table{};
-    for (int byte = 0; byte < 256; ++byte) {
-        const auto b = static_cast<unsigned char>(byte);
-        const bool control = b < 0x20 && !KeepsConsoleMeaning(b);
-        table.code_page_437[byte] = control || b >= 0x7F;
-        table.dumb_utf8[byte] = control || b == 0x7F || b == 0xC2;
-        table.eight_bit[byte] = control || (b >= 0x7F && b <= 0x9F);
-    }
-    return table;
-}();
-
-const char* GlyphOf(unsigned char byte) {
-    if (byte < 0x20) {
-        return control_glyphs[byte];
-    }
-    return byte >= 0x80 ? upper_glyphs[byte - 0x80] : delete_glyph;
-}
 
 void EmitGlyphs(int fd, const unsigned char* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
-        EmitText(fd, GlyphOf(bytes[i]));
+        EmitText(fd, CodePage437Glyph(bytes[i]));
     }
 }
 
@@ -309,7 +184,7 @@ std::size_t EmitSpecialForUtf8Terminal(int fd, const unsigned char* bytes, std::
             return count;
         }
     }
-    EmitText(fd, GlyphOf(bytes[0]));
+    EmitText(fd, CodePage437Glyph(bytes[0]));
     return 1;
 }
 
@@ -383,7 +258,7 @@ std::size_t EmitSpecialForDumbTerminal(int fd, const unsigned char* bytes, std::
         }
         return 1 + EmitLeadBefore(fd, bytes[1]);
     }
-    EmitText(fd, GlyphOf(byte));
+    EmitText(fd, CodePage437Glyph(byte));
     return 1;
 }
 
@@ -421,12 +296,6 @@ void TranslateByteByByte(int fd, const unsigned char* bytes, std::size_t count, 
 
 }  // namespace
 
-void ReadTerminalEnvironment() {
-    traits.dumb = TermIsDumb();
-    traits.eight_bit = LocaleNamesEightBitSet();
-    traits.known = true;
-}
-
 // A dumb terminal's C2 goes out as it is, as the byte after it would have
 // found it.
 bool ReleaseHeldLead(int fd) {
@@ -435,7 +304,7 @@ bool ReleaseHeldLead(int fd) {
     }
     const std::size_t count = held.count;
     held.count = 0;
-    if (ShowsCodePage437(Traits())) {
+    if (ShowsCodePage437()) {
         EmitGlyphs(fd, held.bytes, count);
     } else {
         Emit(fd, reinterpret_cast<const char*>(held.bytes), count);
@@ -443,17 +312,12 @@ bool ReleaseHeldLead(int fd) {
     return true;
 }
 
-bool TerminalIsDumb() { return Traits().dumb; }
-
-bool TerminalIsEightBit() { return Traits().eight_bit; }
-
 void EmitTranslated(int fd, const unsigned char* bytes, std::size_t count) {
-    const TerminalTraits& terminal = Traits();
-    if (ShowsCodePage437(terminal)) {
+    if (ShowsCodePage437()) {
         TranslateForCodePage437Terminal(fd, bytes, count);
     } else {
-        TranslateByteByByte(fd, bytes, count, terminal.eight_bit);
+        TranslateByteByByte(fd, bytes, count, TerminalIsEightBit());
     }
 }
 
-}  // namespace platform::posix
+}  // namespace console80::platform::posix

@@ -3,7 +3,7 @@
 
 #include "platform/windows/internal.h"
 
-namespace platform {
+namespace console80::platform {
 namespace {
 
 SYSTEMTIME FromSystem(const ::SYSTEMTIME& time) {
@@ -40,4 +40,4 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME* time, FILETIME* ticks) {
     return done;
 }
 
-}  // namespace platform
+}  // namespace console80::platform

@@ -5,7 +5,7 @@
 
 #include <console80/console.h>
 
-namespace platform {
+namespace console80::platform {
 
 // The system holds a command line to 32767 characters with its NUL, but in a
 // code page of two bytes a character its text can be longer in bytes: the bytes
@@ -27,4 +27,4 @@ const char* GetCommandLineA() {
     return cut;
 }
 
-}  // namespace platform
+}  // namespace console80::platform

@@ -12,7 +12,7 @@
 #include "platform/delivery.h"
 #include "platform/windows/internal.h"
 
-namespace platform {
+namespace console80::platform {
 namespace delivery {
 
 std::size_t ReadSome(HANDLE input, char* bytes, std::size_t room) {
@@ -84,4 +84,4 @@ BOOL FlushConsoleInputBuffer(HANDLE input) {
     return 1;
 }
 
-}  // namespace platform
+}  // namespace console80::platform

@@ -15,7 +15,7 @@
 #endif
 #include <windows.h>
 
-namespace platform::windows {
+namespace console80::platform::windows {
 
 // The console input mode at start: line input, echo and processed input.
 inline constexpr DWORD line_mode =
@@ -28,4 +28,4 @@ bool IsConsole(HANDLE handle);
 // (line or key delivery), set and read through the console mode calls.
 DWORD RedirectedInputMode();
 
-}  // namespace platform::windows
+}  // namespace console80::platform::windows

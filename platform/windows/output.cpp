@@ -7,7 +7,7 @@
 
 #include "platform/windows/internal.h"
 
-namespace platform {
+namespace console80::platform {
 namespace windows {
 namespace {
 
@@ -51,4 +51,4 @@ BOOL WriteConsoleA(HANDLE output, const void* bytes, DWORD count, DWORD* written
     return total == count;
 }
 
-}  // namespace platform
+}  // namespace console80::platform

@@ -4,10 +4,10 @@
 
 #include "platform/windows/internal.h"
 
-namespace platform {
+namespace console80::platform {
 
 void Sleep(DWORD milliseconds) { ::Sleep(milliseconds); }
 
 void ExitProcess(unsigned exit_code) { ::ExitProcess(exit_code); }
 
-}  // namespace platform
+}  // namespace console80::platform

@@ -6,7 +6,7 @@
 
 #include "platform/windows/internal.h"
 
-namespace platform {
+namespace console80::platform {
 namespace windows {
 namespace {
 
@@ -37,4 +37,4 @@ BOOL SetConsoleMode(HANDLE input, DWORD mode) {
     return 1;
 }
 
-}  // namespace platform
+}  // namespace console80::platform

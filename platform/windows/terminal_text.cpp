@@ -7,7 +7,7 @@
 
 #include "platform/windows/internal.h"
 
-namespace platform {
+namespace console80::platform {
 
 BOOL SetConsoleCursorPosition(HANDLE output, COORD position) {
     return ::SetConsoleCursorPosition(output, ::COORD{position.X, position.Y});
@@ -17,4 +17,4 @@ BOOL SetConsoleTextAttribute(HANDLE output, WORD attribute) {
     return ::SetConsoleTextAttribute(output, attribute);
 }
 
-}  // namespace platform
+}  // namespace console80::platform

@@ -27,5 +27,5 @@ int main() {
     } while (cpu.Loop());
     ShowRegisters(cpu.Snapshot(arraysum_dump_1));
 
-    platform::ExitProcess(0);
+    console80::platform::ExitProcess(0);
 }

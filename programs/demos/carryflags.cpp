@@ -12,5 +12,5 @@ int main() {
     cpu.Sub(AL, 0xFF);
     ShowRegisters(cpu.Snapshot(carryflags_dump_3));
 
-    platform::ExitProcess(0);
+    console80::platform::ExitProcess(0);
 }

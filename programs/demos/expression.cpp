@@ -30,5 +30,5 @@ int main() {
     cpu.Add(EAX, EBX);
     ShowRegisters(cpu.Snapshot(expression_dump_1));
 
-    platform::ExitProcess(0);
+    console80::platform::ExitProcess(0);
 }

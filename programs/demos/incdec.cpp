@@ -11,5 +11,5 @@ int main() {
     cpu.Dec(AX);
     ShowRegisters(cpu.Snapshot(incdec_dump_2));
 
-    platform::ExitProcess(0);
+    console80::platform::ExitProcess(0);
 }

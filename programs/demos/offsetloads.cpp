@@ -34,5 +34,5 @@ int main() {
     cpu.Mov(EDX, DwordPtr(cpu.EDI + 3));
     ShowRegisters(cpu.Snapshot(offsetloads_dump_2));
 
-    platform::ExitProcess(0);
+    console80::platform::ExitProcess(0);
 }

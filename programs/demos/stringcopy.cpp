@@ -27,5 +27,5 @@ int main() {
     cpu.Mov(ECX, 25);
     ShowMemory(cpu.ESI, cpu.ECX, cpu.EBX, cpu.BytesAt(cpu.ESI));
 
-    platform::ExitProcess(0);
+    console80::platform::ExitProcess(0);
 }

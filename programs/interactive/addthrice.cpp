@@ -19,5 +19,5 @@ int main() {
     for (int pass = 0; pass < pass_count; ++pass) {
         RunPass();
     }
-    platform::ExitProcess(0);
+    console80::platform::ExitProcess(0);
 }

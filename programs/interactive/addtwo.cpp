@@ -5,5 +5,5 @@
 int main() {
     ClearScreen();
     sum_conversation::AskForTwoAndShowTheirSum();
-    platform::ExitProcess(0);
+    console80::platform::ExitProcess(0);
 }

@@ -25,5 +25,5 @@ int main() {
         }
         ++row_counter;
     }
-    platform::ExitProcess(0);
+    console80::platform::ExitProcess(0);
 }

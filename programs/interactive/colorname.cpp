@@ -19,5 +19,5 @@ int main() {
         PutNewline();
         PutNewline();
     }
-    platform::ExitProcess(0);
+    console80::platform::ExitProcess(0);
 }

@@ -24,5 +24,5 @@ int main() {
         PutChar(letter);
         PauseMs(pause_ms);
     }
-    platform::ExitProcess(0);
+    console80::platform::ExitProcess(0);
 }

@@ -31,5 +31,5 @@ int main() {
         PutSigned(entry);
     }
     PutNewline();
-    platform::ExitProcess(0);
+    console80::platform::ExitProcess(0);
 }

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/line_editing.h"
+#include "platform/editing/line_editing.h"
 
 namespace entry_model {
 
-using platform::editing::Outcome;
+using console80::editing::Outcome;
 
 // The longest entry, in bytes; what does not fit is ignored.
 constexpr std::size_t kLimit = 4095;
@@ -39,9 +39,9 @@ inline Character CharacterOf(const std::string& bytes) {
     c.tab = bytes == "\t";
     if (static_cast<unsigned char>(bytes[0]) >= 0x80) {
         std::uint32_t code_point = 0;
-        platform::editing::DecodeUtf8(reinterpret_cast<const unsigned char*>(bytes.data()),
+        console80::editing::DecodeUtf8(reinterpret_cast<const unsigned char*>(bytes.data()),
                                       bytes.size(), &code_point);
-        c.columns = platform::editing::ColumnsOf(code_point);
+        c.columns = console80::editing::ColumnsOf(code_point);
     }
     return c;
 }

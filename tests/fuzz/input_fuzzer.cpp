@@ -38,7 +38,7 @@
 #include <vector>
 
 #include <console80/console.h>
-#include "platform/line_editing.h"
+#include "platform/editing/line_editing.h"
 #include "tests/fuzz/entry_model.h"
 #include "tests/fuzz/padded_input.h"
 #include "tests/support/fake_delivery.h"
@@ -46,9 +46,9 @@
 namespace {
 
 using entry_model::Op;
-using platform::DWORD;
-using platform::editing::Outcome;
-using platform::editing::Settings;
+using console80::platform::DWORD;
+using console80::editing::Outcome;
+using console80::editing::Settings;
 
 constexpr std::size_t kLineLimit = 4095;
 constexpr int kEscapeWaitMs = 50;
@@ -527,7 +527,7 @@ void CheckReadString(Model& model, std::uint32_t max_chars) {
 void CheckDelivery(Model& model, DWORD count) {
     static char buffer[kLineLimit + 3];
     DWORD delivered = 0;
-    platform::ReadConsoleA(fake::input_handle, buffer, count, &delivered, nullptr);
+    console80::platform::ReadConsoleA(fake::input_handle, buffer, count, &delivered, nullptr);
     if (delivered > count) Mismatch("delivered more than requested");
     if (std::string_view(buffer, delivered) != model.Deliver(count, true)) Mismatch("delivery");
 }
@@ -581,8 +581,8 @@ public:
                      expected.substr(at, 60) + "]");
         }
         compared_ = written_.size();
-        if (fake::InputMode() != (platform::ENABLE_PROCESSED_INPUT | platform::ENABLE_LINE_INPUT |
-                                  platform::ENABLE_ECHO_INPUT)) {
+        if (fake::InputMode() != (console80::platform::ENABLE_PROCESSED_INPUT | console80::platform::ENABLE_LINE_INPUT |
+                                  console80::platform::ENABLE_ECHO_INPUT)) {
             Mismatch("the input mode is not the one found");
         }
         if (fake::Now() != model.Input().Now()) {

@@ -26,19 +26,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/line_editing.h"
+#include "platform/editing/line_editing.h"
 #include "tests/fuzz/entry_model.h"
 #include "tests/fuzz/padded_input.h"
 #include "utf8.h"
 
 namespace {
 
-using platform::editing::KeyPress;
+using console80::editing::KeyPress;
 using entry_model::Character;
 using entry_model::Model;
 using entry_model::Op;
-using platform::editing::Outcome;
-using platform::editing::Settings;
+using console80::editing::Outcome;
+using console80::editing::Settings;
 
 constexpr int kRows = 300;
 constexpr int kPause = -2;  // in the key bytes: a pause, as between two typed keys
@@ -69,7 +69,7 @@ std::string Printable(const std::string& bytes) {
 
 std::deque<int> typed;
 
-int NextTyped(platform::HANDLE, int wait_ms) {
+int NextTyped(console80::platform::HANDLE, int wait_ms) {
     while (!typed.empty()) {
         const int byte = typed.front();
         typed.pop_front();
@@ -245,10 +245,10 @@ void FollowDrawing(const std::string& bytes, bool utf8) {
             Advance(1);
         } else {
             std::uint32_t code_point = 0;
-            const std::size_t length = platform::editing::DecodeUtf8(
+            const std::size_t length = console80::editing::DecodeUtf8(
                 reinterpret_cast<const unsigned char*>(bytes.data() + i), bytes.size() - i, &code_point);
             if (length == 0 || code_point < 0xA0) Fail("a byte of text that is not UTF-8");
-            Advance(platform::editing::ColumnsOf(code_point));
+            Advance(console80::editing::ColumnsOf(code_point));
             i += length;
             continue;
         }
@@ -395,17 +395,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t giv
     entry.start = start;
     entry.start_row = 1;
     DrawPrompt(entry.start_row, start);
-    platform::editing::ClearHistory();
-    platform::editing::Begin(settings, static_cast<int>(start), width, EmitToTerminal);
+    console80::editing::ClearHistory();
+    console80::editing::Begin(settings, static_cast<int>(start), width, EmitToTerminal);
     model.Start();
 
-    platform::editing::ByteSource source{0, NextTyped};
+    console80::editing::ByteSource source{0, NextTyped};
     for (std::size_t i = 3; i < size; ++i) {
         const std::uint8_t byte = data[i];
         if (byte >= 0xF8 && i + 1 < size) {
             // A resize: the terminal drops what no longer fits and the editor draws again.
             const int new_width = 10 + data[++i] % 91;
-            platform::editing::Resize(new_width);
+            console80::editing::Resize(new_width);
             vterm_set_size(terminal.vterm, kRows, new_width);
             terminal.column = std::min(terminal.column, new_width - 1);
             terminal.pending = false;
@@ -432,14 +432,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t giv
         for (const char c : key.bytes) typed.push_back(c == static_cast<char>(kPause) ? kPause : static_cast<unsigned char>(c));
         Outcome outcome = Outcome::kGoesOn;
         while ((!typed.empty() || source.held >= 0) && outcome == Outcome::kGoesOn) {
-            outcome = platform::editing::Apply(platform::editing::ReadKeyPress(source, settings));
+            outcome = console80::editing::Apply(console80::editing::ReadKeyPress(source, settings));
         }
         if (source.held >= 0) Fail("a byte read past a key");
         const Outcome expected = model.Apply(key.op, key.character);
         if (outcome != expected) Fail("the key ended the entry differently from the model");
         if (outcome == Outcome::kGoesOn) {
             if (draw_each_key || i + 1 == size) {
-                platform::editing::Draw();
+                console80::editing::Draw();
                 SendDrawing(settings.utf8);
                 CheckScreen(model, entry, settings.utf8);
                 entry.reached = std::max(entry.reached, LayOut(model, entry.start, terminal.width).end);
@@ -447,9 +447,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t giv
             continue;
         }
         if (outcome == Outcome::kDone) {
-            platform::editing::DrawLineBreak();
+            console80::editing::DrawLineBreak();
             std::size_t length = 0;
-            const char* line = platform::editing::EntryBytes(&length);
+            const char* line = console80::editing::EntryBytes(&length);
             if (std::string(line, length) != model.Text()) Fail("the line delivered is not the model's");
             const Layout layout = LayOut(model, entry.start, terminal.width);
             const int w = terminal.width;
@@ -472,7 +472,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t giv
         entry.start_row = terminal.row;
         entry.exact = false;
         if (entry.start_row > kRows - 60) break;
-        platform::editing::Begin(settings, static_cast<int>(start), terminal.width, EmitToTerminal);
+        console80::editing::Begin(settings, static_cast<int>(start), terminal.width, EmitToTerminal);
         model.Start();
     }
     typed.clear();

@@ -287,7 +287,7 @@ private:
 std::string text_buffer;
 
 void Perform(Script& script, Call& call) {
-    const platform::HANDLE out = platform::GetStdHandle(platform::STD_OUTPUT_HANDLE);
+    const console80::platform::HANDLE out = console80::platform::GetStdHandle(console80::platform::STD_OUTPUT_HANDLE);
     const std::uint8_t kind = script.Byte();
     switch (kind % 6) {
     case 5:  // three platform calls: home, the blanks, home
@@ -319,7 +319,7 @@ void Perform(Script& script, Call& call) {
         const auto y = static_cast<std::int16_t>(script.Byte() << 8 | script.Byte());
         call.row = y;
         call.column = x;
-        platform::SetConsoleCursorPosition(out, platform::COORD{x, y});
+        console80::platform::SetConsoleCursorPosition(out, console80::platform::COORD{x, y});
         break;
     }
     default: {
@@ -414,7 +414,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool dumb = (setting & 2) != 0;
     setenv("LANG", locales[eight_bit ? 1 : 0], 1);
     setenv("TERM", dumb ? "dumb" : "xterm", 1);
-    platform::posix::ReadTerminalEnvironment();
+    console80::platform::posix::ReadTerminalEnvironment();
     capture.bytes.clear();
     capture.limit = (setting & 4) != 0 ? 1 + (setting >> 4) : 0;
     capture.interrupt = (setting & 8) != 0;
@@ -434,7 +434,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The end of the run: what a text left held goes out, as at the exit.
     const std::size_t exit_from = capture.bytes.size();
-    platform::posix::FinishOutput();
+    console80::platform::posix::FinishOutput();
 
     const std::string_view stream = capture.bytes;
     const std::vector<Sequence> sequences = ParseStream(stream, eight_bit);

@@ -1,6 +1,6 @@
 // The keyboard of the recording double under the layer's own delivery: the
 // fake raw input with its clock, and the console input operations on top of
-// platform/delivery.cpp and platform/line_editing.h as the POSIX layer puts
+// platform/delivery.cpp and platform/editing/line_editing.h as the POSIX layer puts
 // them together (platform/posix/input.cpp, line_editor.cpp).
 #include "tests/support/fake_delivery.h"
 
@@ -12,10 +12,10 @@
 namespace fake {
 namespace {
 
-namespace editing = platform::editing;
+namespace editing = console80::editing;
 
 constexpr DWORD line_mode =
-    platform::ENABLE_PROCESSED_INPUT | platform::ENABLE_LINE_INPUT | platform::ENABLE_ECHO_INPUT;
+    console80::platform::ENABLE_PROCESSED_INPUT | console80::platform::ENABLE_LINE_INPUT | console80::platform::ENABLE_ECHO_INPUT;
 
 struct Arrival {
     unsigned char byte;
@@ -51,11 +51,11 @@ bool IsTerminal() { return TheInput().setup.kind == InputKind::kTerminal; }
 // ------------------------------------------------------------ A terminal
 
 int NextTerminalByte(HANDLE input, int wait_ms) {
-    if (wait_ms >= 0 && !platform::delivery::WaitReadable(input, wait_ms)) {
+    if (wait_ms >= 0 && !console80::platform::delivery::WaitReadable(input, wait_ms)) {
         return -1;
     }
     char byte = 0;
-    return platform::delivery::ReadSome(input, &byte, 1) == 1 ? static_cast<unsigned char>(byte)
+    return console80::platform::delivery::ReadSome(input, &byte, 1) == 1 ? static_cast<unsigned char>(byte)
                                                               : -1;
 }
 
@@ -93,18 +93,18 @@ bool TakeEditedLine(HANDLE input) {
     editing::DrawLineBreak();
     std::size_t length = 0;
     const char* line = editing::EntryBytes(&length);
-    platform::delivery::PresentLine(line, length);
+    console80::platform::delivery::PresentLine(line, length);
     EchoToScreen(std::string_view(line, length));
     EchoToScreen("\r\n");
     return true;
 }
 
 bool TakeInput(HANDLE input) {
-    if ((TheInput().mode & platform::ENABLE_LINE_INPUT) != 0) {
-        return IsTerminal() ? TakeEditedLine(input) : platform::delivery::TakeScriptLine(input);
+    if ((TheInput().mode & console80::platform::ENABLE_LINE_INPUT) != 0) {
+        return IsTerminal() ? TakeEditedLine(input) : console80::platform::delivery::TakeScriptLine(input);
     }
-    return platform::delivery::TakeKey(
-        input, IsTerminal() ? NextTerminalByte : platform::delivery::NextScriptByte);
+    return console80::platform::delivery::TakeKey(
+        input, IsTerminal() ? NextTerminalByte : console80::platform::delivery::NextScriptByte);
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ void ResetInput() { UseInput(InputSetup{}); }
 void UseInput(const InputSetup& setup) {
     TheInput() = TimedInput{};
     TheInput().setup = setup;
-    platform::delivery::ForgetInput();
+    console80::platform::delivery::ForgetInput();
     editing::ClearHistory();
 }
 
@@ -133,7 +133,7 @@ DWORD InputMode() { return TheInput().mode; }
 
 }  // namespace fake
 
-namespace platform {
+namespace console80::platform {
 namespace delivery {
 
 bool WaitReadable(HANDLE input, int wait_ms) {
@@ -207,4 +207,4 @@ BOOL FlushConsoleInputBuffer(HANDLE input) {
     return 1;
 }
 
-}  // namespace platform
+}  // namespace console80::platform

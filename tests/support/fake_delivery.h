@@ -1,6 +1,6 @@
 // The recording double's other keyboard: standard input under the platform
 // layer's own delivery (platform/delivery.h) and line editor
-// (platform/line_editing.h), as on a POSIX pipe or terminal, in the process.
+// (platform/editing/line_editing.h), as on a POSIX pipe or terminal, in the process.
 // Link fake_platform.cpp with fake_delivery.cpp instead of fake_input.cpp.
 //
 // Only the two raw operations that delivery needs, ReadSome and WaitReadable,
@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/line_editing.h"
+#include "platform/editing/line_editing.h"
 #include "tests/support/fake_platform.h"
 
 namespace fake {
@@ -34,7 +34,7 @@ struct InputSetup {
     // A pipe gives at most this many bytes per read; 0 for all that arrived.
     std::size_t read_limit = 0;
     // A terminal's editing characters and character set.
-    platform::editing::Settings settings;
+    console80::editing::Settings settings;
 };
 
 // Starts the input afresh: nothing scheduled, the clock at 0, line mode, and

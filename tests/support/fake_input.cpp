@@ -8,7 +8,7 @@ namespace fake {
 namespace {
 
 constexpr DWORD line_mode =
-    platform::ENABLE_PROCESSED_INPUT | platform::ENABLE_LINE_INPUT | platform::ENABLE_ECHO_INPUT;
+    console80::platform::ENABLE_PROCESSED_INPUT | console80::platform::ENABLE_LINE_INPUT | console80::platform::ENABLE_ECHO_INPUT;
 
 struct Keyboard {
     std::string waiting;             // typed, not yet read
@@ -85,7 +85,7 @@ std::string UnreadKeys() {
 
 }  // namespace fake
 
-namespace platform {
+namespace console80::platform {
 
 BOOL ReadConsoleA(HANDLE input, void* buffer, DWORD requested, DWORD* delivered,
                   void* input_control) {
@@ -130,4 +130,4 @@ BOOL FlushConsoleInputBuffer(HANDLE input) {
     return 1;
 }
 
-}  // namespace platform
+}  // namespace console80::platform

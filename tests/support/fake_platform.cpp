@@ -13,8 +13,8 @@ namespace {
 struct World {
     std::vector<Call> calls;
     Screen screen{80, 25};
-    platform::SYSTEMTIME utc{2000, 1, 6, 1, 0, 0, 0, 0};
-    platform::SYSTEMTIME local{2000, 1, 6, 1, 0, 0, 0, 0};
+    console80::platform::SYSTEMTIME utc{2000, 1, 6, 1, 0, 0, 0, 0};
+    console80::platform::SYSTEMTIME local{2000, 1, 6, 1, 0, 0, 0, 0};
     std::string command_line = "program";
 };
 
@@ -130,8 +130,8 @@ std::string Output() {
 
 Screen& TheScreen() { return TheWorld().screen; }
 
-void SetSystemTime(const platform::SYSTEMTIME& utc) { TheWorld().utc = utc; }
-void SetLocalTime(const platform::SYSTEMTIME& local) { TheWorld().local = local; }
+void SetSystemTime(const console80::platform::SYSTEMTIME& utc) { TheWorld().utc = utc; }
+void SetLocalTime(const console80::platform::SYSTEMTIME& local) { TheWorld().local = local; }
 void SetCommandLine(std::string command_line) {
     TheWorld().command_line = std::move(command_line);
 }
@@ -145,7 +145,7 @@ Call& RecordedCall(std::size_t index) { return TheWorld().calls.at(index); }
 
 }  // namespace fake
 
-namespace platform {
+namespace console80::platform {
 
 HANDLE GetStdHandle(DWORD which) {
     fake::Record(fake::Op::GetStdHandle, {}, which);
@@ -215,4 +215,4 @@ void Sleep(DWORD milliseconds) { fake::Record(fake::Op::Sleep, {}, milliseconds)
 
 void ExitProcess(unsigned exit_code) { std::exit(static_cast<int>(exit_code)); }
 
-}  // namespace platform
+}  // namespace console80::platform

@@ -14,10 +14,10 @@
 
 namespace fake {
 
-using platform::COORD;
-using platform::DWORD;
-using platform::HANDLE;
-using platform::WORD;
+using console80::platform::COORD;
+using console80::platform::DWORD;
+using console80::platform::HANDLE;
+using console80::platform::WORD;
 
 // The handles GetStdHandle gives out: not 0 and 1, so a test sees which one the
 // library passed. A handle is a number on POSIX and a pointer on Windows.
@@ -95,8 +95,8 @@ Screen& TheScreen();
 
 // ---------------------------------------------------------------- Clock
 
-void SetSystemTime(const platform::SYSTEMTIME& utc);
-void SetLocalTime(const platform::SYSTEMTIME& local);
+void SetSystemTime(const console80::platform::SYSTEMTIME& utc);
+void SetLocalTime(const console80::platform::SYSTEMTIME& local);
 
 // -------------------------------------------------------------- Process
 

@@ -267,7 +267,7 @@ std::string ConsoleRow(int row) {
     return end == std::string::npos ? "" : text.substr(0, end + 1);
 }
 
-std::vector<platform::WORD> ConsoleAttributes(int row, int column, int count) {
+std::vector<console80::platform::WORD> ConsoleAttributes(int row, int column, int count) {
     std::vector<WORD> read(static_cast<std::size_t>(count));
     DWORD got = 0;
     ::ReadConsoleOutputAttribute(::GetStdHandle(STD_OUTPUT_HANDLE), read.data(),

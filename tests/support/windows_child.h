@@ -39,7 +39,7 @@ Run Start(const char* name, const std::string& argument, Where where,
 
 // In the child, on its console: the screen as the console holds it.
 std::string ConsoleRow(int row);  // the characters of a row, trailing blanks cut
-std::vector<platform::WORD> ConsoleAttributes(int row, int column, int count);
+std::vector<console80::platform::WORD> ConsoleAttributes(int row, int column, int count);
 std::string ConsoleCursor();  // "column,row"
 
 }  // namespace windows_child

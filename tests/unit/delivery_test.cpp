@@ -112,8 +112,8 @@ TEST_F(DeliveryTest, APipesLineOfTheLimitIsOneLineHoweverItArrives) {
         std::vector<std::string> lines;
         static char buffer[5000];
         for (;;) {
-            platform::DWORD delivered = 0;
-            platform::ReadConsoleA(fake::input_handle, buffer, sizeof buffer, &delivered, nullptr);
+            console80::platform::DWORD delivered = 0;
+            console80::platform::ReadConsoleA(fake::input_handle, buffer, sizeof buffer, &delivered, nullptr);
             if (delivered == 0) break;
             lines.push_back(Runs(std::string(buffer, delivered)));
         }

@@ -127,7 +127,7 @@ TEST_F(IntegerInputTest, ALineLongerThanEightyCharactersIsParsedInCuts) {
         const SignedInput first = ReadSigned();
         EXPECT_EQ(first.value, c.first.value);
         EXPECT_EQ(first.valid, c.first.valid);
-        const platform::COORD after_echo = fake::TheScreen().Cursor();
+        const console80::platform::COORD after_echo = fake::TheScreen().Cursor();
         const std::size_t writes_before = fake::CallsOf(Op::WriteConsole).size();
         const SignedInput second = ReadSigned();
         EXPECT_EQ(second.value, c.second.value);

@@ -13,9 +13,9 @@ namespace {
 
 using fake::Op;
 
-constexpr platform::DWORD line_mode = platform::ENABLE_PROCESSED_INPUT |
-                                      platform::ENABLE_LINE_INPUT |
-                                      platform::ENABLE_ECHO_INPUT;
+constexpr console80::platform::DWORD line_mode = console80::platform::ENABLE_PROCESSED_INPUT |
+                                      console80::platform::ENABLE_LINE_INPUT |
+                                      console80::platform::ENABLE_ECHO_INPUT;
 
 // Filled with a mark before each read, so a byte stored too many shows.
 struct CallerBuffer {
@@ -99,7 +99,7 @@ TEST_F(LineInputTest, TheNextReadGetsThePendingRestAtOnceAndWithoutEcho) {
         fake::WillType("later\r");
         char first[200];
         ReadString(first, c.first_max);
-        const platform::COORD after_echo = fake::TheScreen().Cursor();
+        const console80::platform::COORD after_echo = fake::TheScreen().Cursor();
         CallerBuffer next;
         EXPECT_EQ(ReadString(next.bytes, 10), c.next_text.size());
         EXPECT_EQ(std::string(next.bytes), c.next_text);
@@ -216,10 +216,10 @@ TEST_F(LineInputTest, ReadKeystrokeReadsOneCharacterInModeZeroAndPutsTheModeBack
 }
 
 TEST_F(LineInputTest, ReadKeystrokePutsBackWhateverModeItFound) {
-    platform::SetConsoleMode(fake::input_handle, platform::ENABLE_LINE_INPUT);
+    console80::platform::SetConsoleMode(fake::input_handle, console80::platform::ENABLE_LINE_INPUT);
     fake::WillType("k");
     ReadKeystroke();
-    EXPECT_EQ(fake::InputMode(), platform::ENABLE_LINE_INPUT);
+    EXPECT_EQ(fake::InputMode(), console80::platform::ENABLE_LINE_INPUT);
 }
 
 TEST_F(LineInputTest, AfterReadKeystrokeLinesAreEchoedAgain) {

@@ -21,9 +21,9 @@ TEST_F(OutputTest, FirstUseFetchesBothHandlesThenWrites) {
     const auto& calls = fake::Calls();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].op, Op::GetStdHandle);
-    EXPECT_EQ(calls[0].number, platform::STD_INPUT_HANDLE);
+    EXPECT_EQ(calls[0].number, console80::platform::STD_INPUT_HANDLE);
     EXPECT_EQ(calls[1].op, Op::GetStdHandle);
-    EXPECT_EQ(calls[1].number, platform::STD_OUTPUT_HANDLE);
+    EXPECT_EQ(calls[1].number, console80::platform::STD_OUTPUT_HANDLE);
     EXPECT_EQ(calls[2].op, Op::WriteConsole);
     EXPECT_EQ(calls[2].handle, fake::output_handle);
     EXPECT_TRUE(calls[2].reserved_null);
@@ -154,7 +154,7 @@ TEST_F(OutputTest, ClearScreenOnAWideBufferBlanksTheFirstTwoThousandCellsInReadi
 TEST_F(OutputTest, SetTextAttributeHandsOnlyTheLowSixteenBits) {
     struct Case {
         std::uint32_t attribute;
-        platform::WORD received;
+        console80::platform::WORD received;
     };
     const Case cases[] = {{0x1E, 0x1E}, {0xFFFF, 0xFFFF}, {0x12345678, 0x5678}, {0xFFFF0000, 0}};
     for (const Case& c : cases) {
@@ -171,15 +171,15 @@ TEST_F(OutputTest, SetTextAttributeFetchesTheOutputHandleButLeavesInitialisedAlo
     SetTextAttribute(4);
     ASSERT_EQ(fake::Calls().size(), 2u);
     EXPECT_EQ(fake::Calls()[0].op, Op::GetStdHandle);
-    EXPECT_EQ(fake::Calls()[0].number, platform::STD_OUTPUT_HANDLE);
+    EXPECT_EQ(fake::Calls()[0].number, console80::platform::STD_OUTPUT_HANDLE);
     EXPECT_EQ(console_state.initialised, 0);
     EXPECT_EQ(console_state.output_handle, fake::output_handle);
 
     PutText("name");
     const auto fetches = fake::CallsOf(Op::GetStdHandle);
     ASSERT_EQ(fetches.size(), 3u) << "the next PutText runs InitConsole and fetches both handles";
-    EXPECT_EQ(fetches[1].number, platform::STD_INPUT_HANDLE);
-    EXPECT_EQ(fetches[2].number, platform::STD_OUTPUT_HANDLE);
+    EXPECT_EQ(fetches[1].number, console80::platform::STD_INPUT_HANDLE);
+    EXPECT_EQ(fetches[2].number, console80::platform::STD_OUTPUT_HANDLE);
     EXPECT_EQ(console_state.initialised, 1);
 
     SetTextAttribute(1);

@@ -12,7 +12,7 @@
 
 namespace piped_input {
 
-using platform::DWORD;
+using console80::platform::DWORD;
 
 // One thing the child does; every read's delivery is reported back, and so is
 // a point where the child is ready for the next keys.
@@ -35,16 +35,16 @@ inline Step Call(void (*call)(int report_fd)) { return {Step::kCall, 0, nullptr,
 
 // Takes one step on standard input; true with what was delivered for a read.
 inline bool TakeStep(const Step& step, std::string& delivery) {
-    const platform::HANDLE input = platform::GetStdHandle(platform::STD_INPUT_HANDLE);
+    const console80::platform::HANDLE input = console80::platform::GetStdHandle(console80::platform::STD_INPUT_HANDLE);
     static char buffer[1 << 16];
     DWORD delivered = 0;
     switch (step.kind) {
     case Step::kRead:
-        platform::ReadConsoleA(input, buffer, step.number, &delivered, nullptr);
+        console80::platform::ReadConsoleA(input, buffer, step.number, &delivered, nullptr);
         delivery.assign(buffer, delivered);
         return true;
-    case Step::kFlush: platform::FlushConsoleInputBuffer(input); return false;
-    case Step::kMode: platform::SetConsoleMode(input, step.number); return false;
+    case Step::kFlush: console80::platform::FlushConsoleInputBuffer(input); return false;
+    case Step::kMode: console80::platform::SetConsoleMode(input, step.number); return false;
     case Step::kReadKeystroke: delivery.assign(1, static_cast<char>(ReadKeystroke())); return true;
     case Step::kWaitForEnter: WaitForEnter(); return false;
     case Step::kAttribute: SetTextAttribute(step.number); return false;

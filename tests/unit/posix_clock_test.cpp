@@ -20,7 +20,7 @@
 
 namespace {
 
-using platform::SYSTEMTIME;
+using console80::platform::SYSTEMTIME;
 
 constexpr char print_command_line_variable[] = "POSIX_CLOCK_TEST_PRINT_COMMAND_LINE";
 constexpr char report_bounded_copies_variable[] = "POSIX_CLOCK_TEST_REPORT_BOUNDED_COPIES";
@@ -43,7 +43,7 @@ unsigned ChronoDayOfWeek(const SYSTEMTIME& time) {
     return weekday{date}.c_encoding();
 }
 
-std::uint64_t Joined(const platform::FILETIME& ticks) {
+std::uint64_t Joined(const console80::platform::FILETIME& ticks) {
     return (static_cast<std::uint64_t>(ticks.dwHighDateTime) << 32) | ticks.dwLowDateTime;
 }
 
@@ -53,8 +53,8 @@ struct Conversion {
 };
 
 Conversion Convert(const SYSTEMTIME& time) {
-    platform::FILETIME ticks{0xAAAAAAAAu, 0xAAAAAAAAu};
-    const bool converted = platform::SystemTimeToFileTime(&time, &ticks) != 0;
+    console80::platform::FILETIME ticks{0xAAAAAAAAu, 0xAAAAAAAAu};
+    const bool converted = console80::platform::SystemTimeToFileTime(&time, &ticks) != 0;
     return {converted, Joined(ticks)};
 }
 
@@ -96,7 +96,7 @@ TEST(SystemTimeToFileTimeTest, AgreesWithTheStandardCalendar) {
 }
 
 TEST(SystemTimeToFileTimeTest, TakesTheDateAsItStandsWhateverItsDayOfWeek) {
-    for (platform::WORD day_of_week = 0; day_of_week < 7; ++day_of_week) {
+    for (console80::platform::WORD day_of_week = 0; day_of_week < 7; ++day_of_week) {
         const SYSTEMTIME date{2000, 1, day_of_week, 1, 0, 0, 0, 0};
         EXPECT_EQ(Convert(date).ticks, 125'911'584'000'000'000u) << day_of_week;
     }
@@ -179,8 +179,8 @@ TEST(PosixClockTest, ReadsTheSystemClockInUtcAndInLocalTime) {
         const timespec before = RealTimeNow();
         SYSTEMTIME utc{};
         SYSTEMTIME local{};
-        platform::GetSystemTime(&utc);
-        platform::GetLocalTime(&local);
+        console80::platform::GetSystemTime(&utc);
+        console80::platform::GetLocalTime(&local);
         const timespec after = RealTimeNow();
 
         ExpectFieldsInRange(utc, "UTC");
@@ -235,21 +235,21 @@ TEST(PosixClockTest, BreaksDownAMomentAfter2038) {
     const long nanoseconds = 789'000'000;
     const ScopedZone zone("XYZ-5:45");
     struct Case {
-        platform::posix::Zone zone;
+        console80::platform::posix::Zone zone;
         SYSTEMTIME expected;
     };
     const Case cases[] = {
-        {platform::posix::Zone::kUtc, {2040, 2, 3, 29, 12, 34, 56, 789}},
-        {platform::posix::Zone::kLocal, {2040, 2, 3, 29, 18, 19, 56, 789}},
+        {console80::platform::posix::Zone::kUtc, {2040, 2, 3, 29, 12, 34, 56, 789}},
+        {console80::platform::posix::Zone::kLocal, {2040, 2, 3, 29, 18, 19, 56, 789}},
     };
     for (const Case& c : cases) {
         SYSTEMTIME time{};
-        platform::posix::SystemTimeAt(seconds, nanoseconds, c.zone, &time);
+        console80::platform::posix::SystemTimeAt(seconds, nanoseconds, c.zone, &time);
         EXPECT_EQ(Show(time), Show(c.expected));
         EXPECT_EQ(time.wDayOfWeek, c.expected.wDayOfWeek) << Show(c.expected);
     }
     SYSTEMTIME utc{};
-    platform::posix::SystemTimeAt(seconds, nanoseconds, platform::posix::Zone::kUtc, &utc);
+    console80::platform::posix::SystemTimeAt(seconds, nanoseconds, console80::platform::posix::Zone::kUtc, &utc);
     EXPECT_EQ(static_cast<std::int64_t>(Convert(utc).ticks),
               UnixSecondsAsTicks(seconds) + nanoseconds / 100);
 }
@@ -369,7 +369,7 @@ void WriteOut(const char* line, std::size_t length) {
 }
 
 void PrintCommandLine() {
-    const char* line = platform::GetCommandLineA();
+    const char* line = console80::platform::GetCommandLineA();
     WriteOut(line, std::strlen(line));
 }
 

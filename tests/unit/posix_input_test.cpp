@@ -73,7 +73,7 @@ void Report(int fd, char tag, std::string_view bytes) {
             Report(report_fd, ready_tag, std::to_string(::getpid()));
         }
     }
-    platform::ExitProcess(0);
+    console80::platform::ExitProcess(0);
 }
 
 // Takes the complete reports off the front of bytes.
@@ -727,7 +727,7 @@ TEST(PosixInputTest, PipedOutputGoesOutBeforeAReadOnlyWhenTheReadWaits) {
         PutText("third? ");
         ReadString(line, 128);  // waits: the script has no third line yet
         PutText(line);
-        platform::ExitProcess(0);
+        console80::platform::ExitProcess(0);
     }
     ::close(in[0]);
     ::close(out[1]);

@@ -37,19 +37,19 @@ extern "C" ssize_t write(int fd, const void* bytes, std::size_t count) {
 
 namespace {
 
-using platform::COORD;
-using platform::STD_OUTPUT_HANDLE;
-using platform::WORD;
+using console80::platform::COORD;
+using console80::platform::STD_OUTPUT_HANDLE;
+using console80::platform::WORD;
 
 void Write(std::string_view bytes) {
-    platform::WriteConsoleA(platform::GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(),
-                            static_cast<platform::DWORD>(bytes.size()), nullptr, nullptr);
+    console80::platform::WriteConsoleA(console80::platform::GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(),
+                            static_cast<console80::platform::DWORD>(bytes.size()), nullptr, nullptr);
 }
 void Move(short x, short y) {
-    platform::SetConsoleCursorPosition(platform::GetStdHandle(STD_OUTPUT_HANDLE), COORD{x, y});
+    console80::platform::SetConsoleCursorPosition(console80::platform::GetStdHandle(STD_OUTPUT_HANDLE), COORD{x, y});
 }
 void Attribute(WORD attribute) {
-    platform::SetConsoleTextAttribute(platform::GetStdHandle(STD_OUTPUT_HANDLE), attribute);
+    console80::platform::SetConsoleTextAttribute(console80::platform::GetStdHandle(STD_OUTPUT_HANDLE), attribute);
 }
 
 struct ChildRun {
@@ -129,7 +129,7 @@ ChildRun OnTerminal(const std::function<void()>& body, const Environment& enviro
         ::tcsetattr(STDOUT_FILENO, TCSANOW, &mode);
         DescribeTerminal(environment);
         body();
-        platform::ExitProcess(0);
+        console80::platform::ExitProcess(0);
     }
     ChildRun run;
     run.output = ReadAll(master, child, reader);
@@ -148,7 +148,7 @@ ChildRun OnPipe(const std::function<void()>& body, const Reader& reader = {}) {
         ::close(ends[0]);
         ::close(ends[1]);
         body();
-        platform::ExitProcess(0);
+        console80::platform::ExitProcess(0);
     }
     ::close(ends[1]);
     ChildRun run;
@@ -164,7 +164,7 @@ int ExitStatusWith(const std::function<void()>& prepare, const std::function<voi
     if (child == 0) {
         prepare();
         body();
-        platform::ExitProcess(0);
+        console80::platform::ExitProcess(0);
     }
     return Reap(child);
 }
@@ -355,7 +355,7 @@ TEST(PosixOutput, APauseShowsAHeldLeadByteAsItsGlyphInAWriteOfItsOwn) {
     const ChildRun run = OnTerminal([] {
         Write("\xc2");
         const long before = WriteCalls();
-        platform::Sleep(1);
+        console80::platform::Sleep(1);
         if (WriteCalls() >= 0 && WriteCalls() - before != 1) std::_Exit(3);
         Write("\x9b" "31m");
     });
@@ -425,13 +425,13 @@ TEST(PosixOutput, WhatATextLeftHeldShowsAsGlyphsBeforeWhatIsNotText) {
         {"a cursor move", [] { Write("\xe2\x82"); Move(0, 0); }, "\u0393\u00E9\x1b[H"},
         {"a colour change", [] { Write("\xf0\x9f\x98"); Attribute(0x1E); },
          "\u2261\u0192\u00FF\x1b[0;93;44m"},
-        {"a pause", [] { Write("\xc3"); platform::Sleep(0); Write("\xa9"); }, "\u251C\u2310"},
+        {"a pause", [] { Write("\xc3"); console80::platform::Sleep(0); Write("\xa9"); }, "\u251C\u2310"},
         {"a read",
          [] {
              Write("\xc3");
              ::dup2(::open("/dev/null", O_RDONLY), STDIN_FILENO);
              char line[8];
-             platform::ReadConsoleA(platform::GetStdHandle(platform::STD_INPUT_HANDLE), line,
+             console80::platform::ReadConsoleA(console80::platform::GetStdHandle(console80::platform::STD_INPUT_HANDLE), line,
                                     sizeof line, nullptr, nullptr);
              Write("\xa9");
          },
@@ -440,7 +440,7 @@ TEST(PosixOutput, WhatATextLeftHeldShowsAsGlyphsBeforeWhatIsNotText) {
         {"another descriptor",
          [] {
              Write("\xc3");
-             platform::WriteConsoleA(STDERR_FILENO, "x", 1, nullptr, nullptr);
+             console80::platform::WriteConsoleA(STDERR_FILENO, "x", 1, nullptr, nullptr);
              Write("\xa9");
          },
          "\u251Cx\u2310"},
@@ -455,7 +455,7 @@ TEST(PosixOutput, ADumbTerminalShowsNoCodePageGlyphs) {
             {"bytes that are not UTF-8", [] { Write("\xe9\xff\x80\xdb\xdb\x01"); },
              "\xe9\xff\x80\xdb\xdb\u263A"},
             {"an 8-bit control", [] { Write("\xc2\x9b"); }, "\uFFFD"},
-            {"a pause", [] { Write("\xc2"); platform::Sleep(0); Write("\x9b"); }, "\uFFFD"},
+            {"a pause", [] { Write("\xc2"); console80::platform::Sleep(0); Write("\x9b"); }, "\uFFFD"},
             {"the exit", [] { Write("\xe2\x82\xc2"); }, "\xe2\x82\xc2"},
         },
         {{"TERM", "dumb"}});
@@ -587,7 +587,7 @@ TEST(PosixOutput, OnATerminalEachOperationIsOutInOneWrite) {
             if (writes != (terminal ? operations[i].terminal_writes : 0)) std::_Exit(10 + static_cast<int>(i));
         }
         const long before = WriteCalls();
-        platform::Sleep(0);
+        console80::platform::Sleep(0);
         if (WriteCalls() - before != (terminal ? 0 : 1)) std::_Exit(9);
     };
     const ChildRun on_terminal = OnTerminal([&] { count_each(true); });
@@ -725,7 +725,7 @@ TEST(PosixOutput, RefusedWritesLeaveErrnoAsItWas) {
     const auto write_and_send = [] {
         errno = EDOM;
         MarkCursorAndColour();
-        platform::Sleep(0);
+        console80::platform::Sleep(0);
         std::_Exit(errno == EDOM ? 0 : 3);
     };
     const std::function<void()> closed_stdout = [] { ::close(STDOUT_FILENO); };
@@ -748,7 +748,7 @@ void ReaderGone() {
 
 void WriteAndSend() {
     for (int i = 0; i < 100; ++i) MarkCursorAndColour();
-    platform::Sleep(0);
+    console80::platform::Sleep(0);
 }
 
 bool BrokenPipeWaits() {
@@ -811,9 +811,9 @@ TEST(PosixOutput, OutputIsOnTheTerminalBeforeAPause) {
     if (child == 0) {
         ::dup2(ends[1], STDOUT_FILENO);
         Write("before");
-        platform::Sleep(2000);
+        console80::platform::Sleep(2000);
         Write("after");
-        platform::ExitProcess(0);
+        console80::platform::ExitProcess(0);
     }
     ::close(ends[1]);
     char got[16] = {};
@@ -834,7 +834,7 @@ TEST(PosixOutput, SleepLastsItsFullTimeThroughSignals) {
         quiet.sa_handler = IgnoreAlarm;
         ::sigaction(SIGUSR1, &quiet, nullptr);
         const auto start = std::chrono::steady_clock::now();
-        platform::Sleep(600);
+        console80::platform::Sleep(600);
         const auto slept = std::chrono::steady_clock::now() - start;
         std::_Exit(slept >= std::chrono::milliseconds(600) ? 0 : 1);
     }

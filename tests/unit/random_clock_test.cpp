@@ -11,15 +11,15 @@
 namespace {
 
 using fake::Op;
-using platform::SYSTEMTIME;
+using console80::platform::SYSTEMTIME;
 
-constexpr SYSTEMTIME AtMillisecond(platform::WORD millisecond) {
+constexpr SYSTEMTIME AtMillisecond(console80::platform::WORD millisecond) {
     return SYSTEMTIME{2024, 2, 4, 29, 13, 14, 15, millisecond};
 }
 
 // Seeding is the only way to set the state; millisecond 1 gives the state at
 // process start.
-void SeedWithState(platform::WORD state) {
+void SeedWithState(console80::platform::WORD state) {
     fake::SetSystemTime(AtMillisecond(state));
     RandSeedFromClock();
 }
@@ -92,7 +92,7 @@ TEST_F(RandomClockTest, EveryRandBelowAdvancesTheStateByOneStep) {
 
 TEST_F(RandomClockTest, SeedingSetsTheStateToTheUtcMillisecond) {
     struct Case {
-        platform::WORD millisecond;
+        console80::platform::WORD millisecond;
         std::uint32_t first;
     };
     const Case cases[] = {{0, 0xC300269Eu}, {1, 0xC00029E2u}, {999, 0x0E0CE4EFu}};
@@ -116,7 +116,7 @@ TEST_F(RandomClockTest, SeedingUsesNothingButTheMillisecond) {
 
 TEST_F(RandomClockTest, MsSinceMidnightReadsTheLocalClock) {
     struct Case {
-        platform::WORD hour, minute, second, millisecond;
+        console80::platform::WORD hour, minute, second, millisecond;
         std::uint32_t expected;
     };
     const Case cases[] = {

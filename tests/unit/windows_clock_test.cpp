@@ -16,11 +16,11 @@
 
 namespace {
 
-using platform::SYSTEMTIME;
+using console80::platform::SYSTEMTIME;
 
 std::uint64_t Ticks(const SYSTEMTIME& time) {
-    platform::FILETIME ticks{};
-    EXPECT_TRUE(platform::SystemTimeToFileTime(&time, &ticks));
+    console80::platform::FILETIME ticks{};
+    EXPECT_TRUE(console80::platform::SystemTimeToFileTime(&time, &ticks));
     return (static_cast<std::uint64_t>(ticks.dwHighDateTime) << 32) | ticks.dwLowDateTime;
 }
 
@@ -37,7 +37,7 @@ constexpr std::uint64_t unix_epoch_ticks = 116444736000000000u;
 TEST(WindowsClock, ReadsTheSystemClockInUtc) {
     SYSTEMTIME utc{};
     const std::time_t before = std::time(nullptr);
-    platform::GetSystemTime(&utc);
+    console80::platform::GetSystemTime(&utc);
     const std::time_t after = std::time(nullptr);
     const auto seconds = static_cast<std::time_t>((Ticks(utc) - unix_epoch_ticks) / 10000000u);
     EXPECT_GE(seconds, before);
@@ -47,8 +47,8 @@ TEST(WindowsClock, ReadsTheSystemClockInUtc) {
 TEST(WindowsClock, LocalTimeIsUtcMovedByWholeQuarterHours) {
     SYSTEMTIME utc{};
     SYSTEMTIME local{};
-    platform::GetSystemTime(&utc);
-    platform::GetLocalTime(&local);
+    console80::platform::GetSystemTime(&utc);
+    console80::platform::GetLocalTime(&local);
     EXPECT_LT(local.wMilliseconds, 1000);
     EXPECT_LT(local.wHour, 24);
     const auto utc_minutes = static_cast<long long>(Ticks(utc) / 600000000u);
@@ -62,7 +62,7 @@ TEST(WindowsClock, LocalTimeIsUtcMovedByWholeQuarterHours) {
 
 TEST(WindowsProcess, SleepLastsAtLeastItsTime) {
     const auto start = std::chrono::steady_clock::now();
-    platform::Sleep(60);
+    console80::platform::Sleep(60);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
 }
 

@@ -132,14 +132,14 @@ TEST(WindowsConsoleInput, ALineIsDeliveredWithCrLfCutAtTheCountAndEchoed) {
 }
 
 std::string KeystrokeAndMode(const std::string&) {
-    const platform::HANDLE input = platform::GetStdHandle(platform::STD_INPUT_HANDLE);
+    const console80::platform::HANDLE input = console80::platform::GetStdHandle(console80::platform::STD_INPUT_HANDLE);
     DWORD before = 0;
     DWORD after = 0;
-    platform::GetConsoleMode(input, &before);
+    console80::platform::GetConsoleMode(input, &before);
     const int key = ReadKeystroke();
-    platform::GetConsoleMode(input, &after);
+    console80::platform::GetConsoleMode(input, &after);
     return std::to_string(key) + " " + std::to_string(before == after) + " " +
-           std::to_string((before & platform::ENABLE_LINE_INPUT) != 0) + "|" + ConsoleRow(0) +
+           std::to_string((before & console80::platform::ENABLE_LINE_INPUT) != 0) + "|" + ConsoleRow(0) +
            "|" + ConsoleCursor();
 }
 const bool keystroke = windows_child::Register("keystroke", KeystrokeAndMode);

@@ -17,17 +17,17 @@ using windows_child::ConsoleCursor;
 using windows_child::ConsoleRow;
 using windows_child::Where;
 
-platform::HANDLE Output() { return platform::GetStdHandle(platform::STD_OUTPUT_HANDLE); }
+console80::platform::HANDLE Output() { return console80::platform::GetStdHandle(console80::platform::STD_OUTPUT_HANDLE); }
 
 void Write(const std::string& bytes) {
-    platform::DWORD written = 0;
-    platform::WriteConsoleA(Output(), bytes.data(), static_cast<platform::DWORD>(bytes.size()),
+    console80::platform::DWORD written = 0;
+    console80::platform::WriteConsoleA(Output(), bytes.data(), static_cast<console80::platform::DWORD>(bytes.size()),
                             &written, nullptr);
 }
 
-std::string Hex(const std::vector<platform::WORD>& attributes) {
+std::string Hex(const std::vector<console80::platform::WORD>& attributes) {
     std::string text;
-    for (const platform::WORD attribute : attributes) {
+    for (const console80::platform::WORD attribute : attributes) {
         char item[8];
         std::snprintf(item, sizeof item, "%s%04X", text.empty() ? "" : " ", attribute);
         text += item;
@@ -38,7 +38,7 @@ std::string Hex(const std::vector<platform::WORD>& attributes) {
 // ------------------------------------------------------------- on a console
 
 std::string CursorThenText(const std::string&) {
-    platform::SetConsoleCursorPosition(Output(), {20, 3});
+    console80::platform::SetConsoleCursorPosition(Output(), {20, 3});
     Write("hello");
     return ConsoleRow(3) + "|" + ConsoleCursor();
 }
@@ -52,9 +52,9 @@ TEST(WindowsConsoleOutput, ACursorMoveThenATextLandsThere) {
 
 std::string AttributesOfCells(const std::string&) {
     Write("x");
-    platform::SetConsoleTextAttribute(Output(), 0x1E);
+    console80::platform::SetConsoleTextAttribute(Output(), 0x1E);
     Write("ab");
-    platform::SetConsoleTextAttribute(Output(), 0x4F);
+    console80::platform::SetConsoleTextAttribute(Output(), 0x4F);
     Write("c");
     return Hex(ConsoleAttributes(0, 0, 4));
 }
@@ -67,16 +67,16 @@ TEST(WindowsConsoleOutput, AnAttributeReachesTheCellsWrittenAfterItAndNoOthers) 
 }
 
 std::string RefusedCalls(const std::string&) {
-    platform::SetConsoleCursorPosition(Output(), {5, 2});
+    console80::platform::SetConsoleCursorPosition(Output(), {5, 2});
     std::string report;
-    for (const platform::COORD outside : {platform::COORD{200, 3}, platform::COORD{3, 200},
-                                          platform::COORD{-1, 0}}) {
-        report += std::to_string(platform::SetConsoleCursorPosition(Output(), outside)) + " ";
+    for (const console80::platform::COORD outside : {console80::platform::COORD{200, 3}, console80::platform::COORD{3, 200},
+                                          console80::platform::COORD{-1, 0}}) {
+        report += std::to_string(console80::platform::SetConsoleCursorPosition(Output(), outside)) + " ";
     }
-    const platform::HANDLE input = platform::GetStdHandle(platform::STD_INPUT_HANDLE);
-    platform::DWORD written = 0;
-    report += std::to_string(platform::WriteConsoleA(input, "lost", 4, &written, nullptr)) + " ";
-    report += std::to_string(platform::SetConsoleTextAttribute(input, 0x4F)) + " ";
+    const console80::platform::HANDLE input = console80::platform::GetStdHandle(console80::platform::STD_INPUT_HANDLE);
+    console80::platform::DWORD written = 0;
+    report += std::to_string(console80::platform::WriteConsoleA(input, "lost", 4, &written, nullptr)) + " ";
+    report += std::to_string(console80::platform::SetConsoleTextAttribute(input, 0x4F)) + " ";
     Write("k");
     return report + "|" + ConsoleRow(2) + "|" + Hex(ConsoleAttributes(2, 5, 1)) + "|" +
            ConsoleCursor();
@@ -101,7 +101,7 @@ std::string ClearInAttribute(const std::string&) {
     for (int row = 0; row < 25; ++row) rows += ConsoleRow(row);
     std::string other_attributes;
     for (int row = 0; row < 24; ++row) {
-        for (const platform::WORD attribute : ConsoleAttributes(row, 0, 80)) {
+        for (const console80::platform::WORD attribute : ConsoleAttributes(row, 0, 80)) {
             if (attribute != 0x1E) other_attributes += Hex({attribute});
         }
     }

@@ -3,9 +3,9 @@
 // it. The line editor lays its entry out by these rules, and the POSIX layer
 // follows its own output by them.
 
-#include "platform/line_editing.h"
+#include "platform/editing/characters.h"
 
-namespace platform::editing {
+namespace console80::editing {
 namespace {
 
 struct Range {
@@ -117,6 +117,27 @@ bool InRanges(const Range (&ranges)[count], std::uint32_t code_point) {
 
 constexpr bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
+// The code point at `at`, or 0 where the bytes start no UTF-8 sequence.
+std::uint32_t CodePointAt(const unsigned char* bytes, std::size_t length, std::size_t at) {
+    std::uint32_t code_point = bytes[at];
+    if (code_point >= 0x80 && DecodeUtf8(bytes + at, length - at, &code_point) == 0) {
+        return 0;
+    }
+    return code_point;
+}
+
+bool IsCombiningAt(const unsigned char* bytes, std::size_t length, std::size_t at) {
+    return bytes[at] >= 0x80 && ColumnsOf(CodePointAt(bytes, length, at)) == 0;
+}
+
+std::size_t NextCodePoint(const unsigned char* bytes, std::size_t length, std::size_t at) {
+    ++at;
+    while (at < length && IsContinuation(bytes[at])) {
+        ++at;
+    }
+    return at;
+}
+
 }  // namespace
 
 std::size_t Utf8LengthOfLead(unsigned char lead) {
@@ -186,4 +207,32 @@ void AdvanceOverCharacter(RowPosition& position, int columns, int width) {
     }
 }
 
-}  // namespace platform::editing
+// The marks after a character belong to it: the edit point never stands
+// between them.
+std::size_t NextCharacter(const unsigned char* bytes, std::size_t length, std::size_t at,
+                          bool utf8) {
+    if (!utf8) {
+        return at + 1;
+    }
+    at = NextCodePoint(bytes, length, at);
+    while (at < length && IsCombiningAt(bytes, length, at)) {
+        at = NextCodePoint(bytes, length, at);
+    }
+    return at;
+}
+
+std::size_t PreviousCharacter(const unsigned char* bytes, std::size_t length, std::size_t at,
+                              bool utf8) {
+    if (!utf8) {
+        return at - 1;
+    }
+    do {
+        --at;
+        while (at > 0 && IsContinuation(bytes[at])) {
+            --at;
+        }
+    } while (at > 0 && IsCombiningAt(bytes, length, at));
+    return at;
+}
+
+}  // namespace console80::editing

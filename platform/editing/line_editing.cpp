@@ -9,9 +9,9 @@
 
 #include <cstring>
 
-#include "platform/line_entry.h"
+#include "platform/editing/line_editing.h"
 
-namespace platform::editing {
+namespace console80::editing {
 namespace {
 
 Entry entry;
@@ -38,29 +38,6 @@ struct Walk {
 Walk walk;
 
 bool IsBlank(unsigned char byte) { return byte == ' ' || byte == '\t'; }
-
-bool IsContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
-
-// The code point at `at`, or 0 where the bytes start no UTF-8 sequence.
-std::uint32_t CodePointAt(const unsigned char* bytes, std::size_t length, std::size_t at) {
-    std::uint32_t code_point = bytes[at];
-    if (code_point >= 0x80 && DecodeUtf8(bytes + at, length - at, &code_point) == 0) {
-        return 0;
-    }
-    return code_point;
-}
-
-bool IsCombiningAt(const unsigned char* bytes, std::size_t length, std::size_t at) {
-    return bytes[at] >= 0x80 && ColumnsOf(CodePointAt(bytes, length, at)) == 0;
-}
-
-std::size_t NextCodePoint(const unsigned char* bytes, std::size_t length, std::size_t at) {
-    ++at;
-    while (at < length && IsContinuation(bytes[at])) {
-        ++at;
-    }
-    return at;
-}
 
 // ------------------------------------------------------------ Changes
 
@@ -242,43 +219,13 @@ void Change(Edit edit) {
 
 }  // namespace
 
-const Entry& TheEntry() { return entry; }
-
-// The marks after a character belong to it: the edit point never stands
-// between them.
-std::size_t NextCharacter(const unsigned char* bytes, std::size_t length, std::size_t at,
-                          bool utf8) {
-    if (!utf8) {
-        return at + 1;
-    }
-    at = NextCodePoint(bytes, length, at);
-    while (at < length && IsCombiningAt(bytes, length, at)) {
-        at = NextCodePoint(bytes, length, at);
-    }
-    return at;
-}
-
-std::size_t PreviousCharacter(const unsigned char* bytes, std::size_t length, std::size_t at,
-                              bool utf8) {
-    if (!utf8) {
-        return at - 1;
-    }
-    do {
-        --at;
-        while (at > 0 && IsContinuation(bytes[at])) {
-            --at;
-        }
-    } while (at > 0 && IsCombiningAt(bytes, length, at));
-    return at;
-}
-
 void Begin(const Settings& terminal, int start, int width, Emit emit) {
     settings = terminal;
     entry.length = 0;
     entry.cursor = 0;
     entry.overwrite = false;
     walk = Walk{};
-    StartDrawing(terminal, start, width, emit);
+    StartDrawing(entry, terminal, start, width, emit);
 }
 
 Outcome Apply(const KeyPress& key) {
@@ -319,4 +266,4 @@ const char* EntryBytes(std::size_t* length) {
     return reinterpret_cast<const char*>(entry.bytes);
 }
 
-}  // namespace platform::editing
+}  // namespace console80::editing

@@ -3,9 +3,11 @@
 // caller's; a key read of the console's kind takes only the character of a
 // key (platform/delivery.cpp), the line editor takes every key.
 
-#include "platform/line_editing.h"
+#include "platform/editing/key_decoding.h"
 
-namespace platform::editing {
+#include "platform/editing/characters.h"
+
+namespace console80::editing {
 namespace {
 
 constexpr unsigned char escape = 0x1B;
@@ -257,4 +259,4 @@ KeyPress ReadKeyPress(ByteSource& source, const Settings& settings) {
     return KeyPressOfByte(source, key.byte, settings);
 }
 
-}  // namespace platform::editing
+}  // namespace console80::editing

@@ -1,0 +1,305 @@
+// Only the drawing of the entry lives here: which cells of the screen differ
+// from the entry, what is written and erased, and where the cursor is left.
+// Where the entry's characters stand lives in entry_layout.cpp, the moves by
+// the fewest bytes in screen_moves.cpp, the entry and its edits in
+// line_editing.cpp.
+//
+// A drawing writes only the cells that differ, and blanks or erases what the
+// entry no longer covers, whichever takes fewer bytes.
+
+#include "platform/editing/line_drawing.h"
+
+#include <cstring>
+
+#include "platform/editing/entry_layout.h"
+#include "platform/editing/screen_moves.h"
+
+namespace console80::editing {
+using namespace drawing;
+namespace {
+
+// Where the entry's cells end, and the cell of its edit point: that of the
+// character at the cursor, or the end.
+struct Extent {
+    long end = 0;
+    long edit_point = -1;
+};
+
+Extent EntryExtent() {
+    Cells cells = EntryCells();
+    Extent extent;
+    for (;;) {
+        const long position = cells.Position();
+        const Cell cell = cells.Next();
+        if (cell.kind == CellKind::kNone) {
+            extent.end = position;
+            break;
+        }
+        if (extent.edit_point < 0 && cell.offset == entry->cursor && !cell.before_character) {
+            extent.edit_point = position;
+        }
+    }
+    if (extent.edit_point < 0) {
+        extent.edit_point = extent.end;
+    }
+    return extent;
+}
+
+// ------------------------------------------------------------- Drawing
+
+// The entry's cells [from, to) written out; the cursor stands at `from`.
+void WriteCells(long from, long to) {
+    Cells cells = EntryCells();
+    while (cells.Position() < from) {
+        cells.Next();
+    }
+    char run[256];
+    std::size_t used = 0;
+    const auto flush = [&] {
+        if (used > 0) emit_bytes(run, used);
+        used = 0;
+    };
+    long at = from;
+    bool last_wide = false;
+    for (Cell cell = cells.Next(); cell.kind != CellKind::kNone && (at < to || cell.kind == CellKind::kCovered);
+         cell = cells.Next(), ++at) {
+        last_wide = cell.kind == CellKind::kCovered;
+        if (used + (cell.length > 1 ? cell.length : 1) > sizeof run) flush();
+        if (cell.kind == CellKind::kCharacter && cell.length > sizeof run) {
+            emit_bytes(reinterpret_cast<const char*>(cell.bytes), cell.length);  // a base with many marks
+        } else if (cell.kind == CellKind::kCharacter) {
+            std::memcpy(run + used, cell.bytes, cell.length);
+            used += cell.length;
+        } else if (cell.kind == CellKind::kBlank) {
+            run[used++] = ' ';
+        }
+    }
+    flush();
+    const bool pending = at % shown.width == 0 && at > from;
+    SetCursor(at, pending, pending && last_wide);
+}
+
+// Blanks from the cursor over `count` cells.
+void WriteBlanks(long count) {
+    char blanks[64];
+    std::memset(blanks, ' ', sizeof blanks);
+    for (long left = count; left > 0;) {
+        const long part = left < static_cast<long>(sizeof blanks) ? left : static_cast<long>(sizeof blanks);
+        emit_bytes(blanks, static_cast<std::size_t>(part));
+        left -= part;
+    }
+    const long end = shown.cursor + count;
+    SetCursor(end, count > 0 && end % shown.width == 0);
+}
+
+// Erases [from, to) row by row without moving along it; the cursor stands at
+// `from` itself. Gives the bytes, or a too long run when they do not fit.
+Bytes ErasingBytes(long from, long to) {
+    Bytes erase;
+    long at = from;
+    while (at < to) {
+        const long row_end = (RowOf(at) + 1) * shown.width;
+        if (at != from) {
+            erase.Add(LineDown());
+        }
+        if (to >= row_end) {
+            erase.Add("\x1b[K", 3);
+        } else {
+            erase.AddSequence(static_cast<unsigned>(to - at), 'X');
+        }
+        if (erase.TooLong()) {
+            break;
+        }
+        at = row_end;
+    }
+    return erase;
+}
+
+// The cells [from, to) that the entry no longer covers: blanked by writing
+// blanks, or erased in place, whichever is shorter.
+// About what the way back over `count` blanks costs: BS each, or ESC [ n D.
+std::size_t WayBackOver(long count) {
+    if (count <= 3) return static_cast<std::size_t>(count);
+    return count < 10 ? 4 : count < 100 ? 5 : 6;
+}
+
+void EraseCells(long from, long to) {
+    const Bytes to_blanks = ExactMove(from, from);
+    Bytes in_place = ExactMove(from, from);
+    const Bytes erase = ErasingBytes(from, to);
+    in_place.Add(erase.data, erase.length);
+    const bool pending_will_do = shown.cursor == from;
+    const std::size_t by_blanks = (pending_will_do ? 0 : to_blanks.length) +
+                                  static_cast<std::size_t>(to - from) + WayBackOver(to - from);
+    if (in_place.TooLong() || by_blanks <= in_place.length) {
+        if (!pending_will_do) {
+            EmitBytes(to_blanks);
+            SetCursor(from, false);
+        }
+        WriteBlanks(to - from);
+        return;
+    }
+    EmitBytes(in_place);
+    const long last_row_start = RowOf(to - 1) * shown.width;
+    SetCursor(last_row_start > from ? last_row_start : from, false);
+}
+
+// Where the screen and the entry first and last differ, and where each ends.
+struct Difference {
+    long first = -1;
+    long last = -1;
+    long shown_end = 0;
+    long entry_end = 0;
+};
+
+Difference Compare() {
+    Cells before(shown.bytes, shown.length, shown.start, shown.width, settings.utf8);
+    Cells after = EntryCells();
+    Difference difference;
+    for (long position = shown.start;; ++position) {
+        const Cell old_cell = before.Next();
+        const Cell new_cell = after.Next();
+        if (old_cell.kind == CellKind::kNone && new_cell.kind == CellKind::kNone) {
+            break;
+        }
+        if (old_cell.kind != CellKind::kNone) difference.shown_end = position + 1;
+        if (new_cell.kind != CellKind::kNone) difference.entry_end = position + 1;
+        if (!Same(old_cell, new_cell)) {
+            if (difference.first < 0) difference.first = position;
+            difference.last = position;
+        }
+    }
+    if (difference.shown_end < shown.start) difference.shown_end = shown.start;
+    if (difference.entry_end < shown.start) difference.entry_end = shown.start;
+    return difference;
+}
+
+void RememberShown() {
+    std::memcpy(shown.bytes, entry->bytes, entry->length);
+    shown.length = entry->length;
+}
+
+// The cell where writing from `first` must start: a covered cell's character.
+long StartOfCharacterAt(long first) {
+    Cells cells = EntryCells();
+    while (cells.Position() < first) {
+        cells.Next();
+    }
+    return cells.Next().kind == CellKind::kCovered ? first - 1 : first;
+}
+
+// Draws what differs; gives where the entry's cells end.
+long DrawDifferences() {
+    const Difference difference = Compare();
+    const long end = difference.entry_end;
+    if (difference.first >= 0 && difference.first < end) {
+        const long from = StartOfCharacterAt(difference.first);
+        const long to = difference.last + 1 < end ? difference.last + 1 : end;
+        MoveTo(from, Arrival::kToWrite, from);
+        WriteCells(from, to);
+    }
+    if (difference.shown_end > end) {
+        EraseCells(end, difference.shown_end);
+    }
+    RememberShown();
+    return end;
+}
+
+// Nothing of the entry on the screen, and the cursor where it starts, with a
+// wrap pending when that is past a full row.
+void ShowNothingFrom(int start, int width) {
+    shown.width = width < 1 ? 1 : width;
+    if (start < 0) start = 0;
+    if (start > shown.width) start = shown.width;
+    shown.start = start;
+    shown.length = 0;
+    SetCursor(start, start == shown.width);
+}
+
+}  // namespace
+
+void StartDrawing(const Entry& drawn, const Settings& terminal, int start, int width, Emit emit) {
+    entry = &drawn;
+    settings = terminal;
+    emit_bytes = emit;
+    ShowNothingFrom(start, width);
+}
+
+void Draw() {
+    const long end = DrawDifferences();
+    const long edit_point = EntryExtent().edit_point;
+    MoveTo(edit_point, edit_point == end ? Arrival::kAtEnd : Arrival::kExact, end);
+}
+
+// To column 0 of the row below the entry's last cell (below the prompt's for
+// an empty entry after a full row, as the terminal's echo of Enter went), by
+// LF from wherever the cursor stands on the entry, or back up from the rows
+// an erase left.
+void DrawLineBreak() {
+    const long end = DrawDifferences();
+    const long last_cell = end > shown.start ? end - 1
+                                             : (shown.start % shown.width == 0 && shown.start > 0 ? shown.start - 1
+                                                                                                : shown.start);
+    const long row_below = RowOf(last_cell) + 1;
+    const Place cursor = CursorPlace();
+    if (cursor.row < row_below) {
+        for (long row = cursor.row; row < row_below; ++row) {
+            const char* line_down = LineDown();
+            emit_bytes(line_down, std::strlen(line_down));
+        }
+    } else if (cursor.column != 0 || shown.wrap_pending || cursor.row > row_below) {
+        // The erase of rows the entry no longer covers may end below it.
+        Bytes back;
+        back.Add("\r", 1);
+        if (cursor.row > row_below) back.AddSequence(static_cast<unsigned>(cursor.row - row_below), 'A');
+        EmitBytes(back);
+    }
+    SetCursor(row_below * shown.width, false);
+}
+
+// Without a rewrap the rows keep their place: the cursor goes back to the
+// entry's first row, the rows the entry covered are erased from where it
+// started, and it is drawn again at the new width.
+void Resize(int width) {
+    if (width < 1) width = 1;
+    const Place cursor = CursorPlace();
+    const long shown_end = Compare().shown_end;
+    const long last_row = RowOf(shown_end > shown.start ? shown_end - 1 : shown.start);
+    Bytes back;
+    back.Add("\r", 1);
+    if (cursor.row > 0) back.AddSequence(static_cast<unsigned>(cursor.row), 'A');
+    EmitBytes(back);
+    const int start_column = shown.start < shown.width ? static_cast<int>(shown.start) : -1;
+    for (long row = 0; row <= last_row; ++row) {
+        Bytes erase;
+        if (row > 0) erase.Add(LineDown());
+        const int from = row == 0 ? start_column : 0;
+        if (from >= 0 && from < width) {
+            if (from > 0) erase.AddSequence(static_cast<unsigned>(from), 'C');
+            erase.Add("\x1b[K", 3);
+        }
+        EmitBytes(erase);
+    }
+    Bytes up;
+    up.Add("\r", 1);
+    if (last_row > 0) up.AddSequence(static_cast<unsigned>(last_row), 'A');
+    EmitBytes(up);
+    const long start = shown.start >= shown.width ? width : (shown.start < width ? shown.start : width);
+    shown.width = width;
+    shown.start = start;
+    shown.length = 0;
+    SetCursor(0, false);
+    Draw();
+}
+
+void DrawAnew(int start, int width) {
+    ShowNothingFrom(start, width);
+    Draw();
+}
+
+RowPosition CursorPosition() {
+    const Place place = CursorPlace();
+    return {place.column, shown.wrap_pending};
+}
+
+}  // namespace console80::editing

@@ -1,0 +1,43 @@
+// The entry on the screen: what the editor asks of its drawing. The drawing
+// reads the entry it was started with and writes through the emit routine it
+// was given; how it lays the entry out lives in entry_layout.h, how it moves
+// the cursor by the fewest bytes in screen_moves.h.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/editing/characters.h"
+#include "platform/editing/key_decoding.h"
+#include "platform/editing/line_entry.h"
+
+namespace console80::editing {
+
+// Where drawn bytes go: escape sequences and text alike, in order.
+using Emit = void (*)(const char* bytes, std::size_t count);
+
+// A drawing starts with nothing of `entry` on the screen, the cursor at
+// `start` on rows `width` columns wide. The entry stays the editor's; the
+// drawing reads it at each step.
+void StartDrawing(const Entry& entry, const Settings& settings, int start, int width, Emit emit);
+
+// Draws what changed since the last drawing, by the fewest bytes it finds,
+// and leaves the cursor at the edit point.
+void Draw();
+
+// Draws what changed, then takes the cursor to column 0 of the row below the
+// entry, as the echo of Enter does.
+void DrawLineBreak();
+
+// The terminal now has `width` columns: the entry is drawn again from its
+// start at the new width. Assumes a terminal that does not rewrap its rows.
+void Resize(int width);
+
+// The screen changed under the entry (a signal's handler wrote, the shell
+// ran): the whole entry is drawn again from `start`, where the cursor stands,
+// on rows `width` columns wide.
+void DrawAnew(int start, int width);
+
+// Where the cursor stands on its row after the last drawing.
+RowPosition CursorPosition();
+
+}  // namespace console80::editing

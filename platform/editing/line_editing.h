@@ -1,0 +1,42 @@
+// The line editor that a terminal's own line mode lacks: the console's editing
+// keys (arrows, Home and End, Delete, Insert, Esc, history) and the ones users
+// of POSIX shells type by habit, with the entry drawn as the console draws it.
+//
+// Portable on purpose: keys are decoded apart from the edits, and the edits
+// apart from the screen, so that all of it runs in-process in unit tests and
+// fuzzers. Only reading the terminal and writing the drawing out belong to a
+// platform (platform/posix/line_editor.cpp).
+//
+// The layers, lowest first: characters.h (UTF-8 and columns), key_decoding.h
+// (keys), line_entry.h (the entry record), line_drawing.h (the entry on the
+// screen), and this header, the editor as a whole: each includes only those
+// below it.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/editing/characters.h"
+#include "platform/editing/key_decoding.h"
+#include "platform/editing/line_drawing.h"
+
+namespace console80::editing {
+
+// What a key did: the entry goes on, is done (Enter), or the input ended.
+enum class Outcome : std::uint8_t { kGoesOn, kDone, kEnded };
+
+// Starts an entry at `start`, the cursor's column on a terminal `width`
+// columns wide (width when a wrap is pending after the last column), drawing
+// through emit. Insert mode; history from earlier entries of this process.
+void Begin(const Settings& settings, int start, int width, Emit emit);
+
+// Applies one key to the entry; what it changed is drawn by the next Draw, or,
+// after kDone, by DrawLineBreak. kEnded leaves the screen as it is.
+Outcome Apply(const KeyPress& key);
+
+// Forgets the earlier entries that Up and Down walk.
+void ClearHistory();
+
+// The entry's bytes, valid until the next Begin.
+const char* EntryBytes(std::size_t* length);
+
+}  // namespace console80::editing

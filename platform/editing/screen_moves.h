@@ -1,0 +1,104 @@
+// What the screen shows of the entry and where the terminal's cursor stands,
+// and the moves that take the cursor elsewhere by the fewest bytes: what the
+// drawing (line_drawing.cpp) shares with its moves (screen_moves.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+
+#include "platform/editing/entry_layout.h"
+#include "platform/editing/line_drawing.h"
+
+namespace console80::editing::drawing {
+
+// What the screen shows of the entry, and where the terminal's cursor stands.
+// With wrap_pending the cursor stands on the cell before `cursor`, in the last
+// column, and the next character written lands at `cursor`.
+struct Shown {
+    unsigned char bytes[entry_limit];
+    std::size_t length = 0;
+    long start = 0;
+    int width = 80;
+    long cursor = 0;
+    bool wrap_pending = false;
+    // A wide character written into the last two columns leaves the cursor on
+    // either of them, by the terminal: only moves to a column are sure then.
+    bool column_unsure = false;
+};
+
+// The drawing under way: the terminal, where its bytes go, what it shows and
+// the entry being drawn.
+extern Settings settings;
+extern Emit emit_bytes;
+extern Shown shown;
+extern const Entry* entry;
+
+// The entry's cells as the drawing lays them out now.
+Cells EntryCells();
+
+// A short run of bytes: a move or an erase being put together.
+struct Bytes {
+    char data[96];
+    std::size_t length = 0;
+
+    void Add(const char* text, std::size_t count) {
+        if (length + count > sizeof data) {
+            length = sizeof data + 1;  // too long to be chosen
+            return;
+        }
+        std::memcpy(data + length, text, count);
+        length += count;
+    }
+    void Add(const char* text) { Add(text, std::strlen(text)); }
+    // ESC [ n final, the n left out when it is 1.
+    void AddSequence(unsigned n, char final) {
+        Add("\x1b[", 2);
+        if (n != 1) {
+            char digits[10];
+            std::size_t count = 0;
+            do {
+                digits[count++] = static_cast<char>('0' + n % 10);
+                n /= 10;
+            } while (n != 0);
+            while (count > 0) {
+                Add(&digits[--count], 1);
+            }
+        }
+        Add(&final, 1);
+    }
+    bool TooLong() const { return length > sizeof data; }
+};
+
+// A run that did not fit is never sent: every caller has a shorter one.
+void EmitBytes(const Bytes& bytes);
+
+// LF, or CR LF where the tty does not return on LF.
+const char* LineDown();
+
+struct Place {
+    long row = 0;
+    int column = 0;
+};
+
+inline long RowOf(long position) { return position / shown.width; }
+inline int ColumnOf(long position) { return static_cast<int>(position % shown.width); }
+
+// Where the cursor stands, a wrap pending counted on the last column.
+Place CursorPlace();
+
+// The terminal's cursor to `target` itself, not a wrap pending before it.
+Bytes ExactMove(long target, long known_end);
+
+enum class Arrival {
+    kToWrite,  // a wrap pending before the target will do: the next character lands there
+    kExact,    // the cursor on the target itself
+    kAtEnd,    // the end of the entry: a wrap pending there is what typing leaves too
+};
+
+void SetCursor(long position, bool pending, bool unsure = false);
+
+// The cursor to `target`, as `arrival` asks; the screen is known to hold the
+// entry's cells below `known_end`.
+void MoveTo(long target, Arrival arrival, long known_end);
+
+}  // namespace console80::editing::drawing

@@ -54,7 +54,23 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
         ${libraries} -O${tree}/DEBIAN/symbols
       RESULT_VARIABLE status OUTPUT_VARIABLE report ERROR_VARIABLE report)
     if(NOT status EQUAL 0)
-      message(FATAL_ERROR "dpkg-gensymbols: the library lacks names of ${template}:\n${report}")
+      message(FATAL_ERROR "dpkg-gensymbols failed on ${template}:\n${report}")
+    endif()
+    # dpkg-gensymbols keeps a name of the template that the library lacks: the
+    # names of the file must be what the library exports, neither more nor less.
+    string(REPLACE "-e" "" library_files "${libraries}")
+    execute_process(COMMAND nm -D --defined-only --format=posix ${library_files}
+      OUTPUT_VARIABLE exported COMMAND_ERROR_IS_FATAL ANY)
+    string(STRIP "${exported}" exported)
+    string(REPLACE "\n" ";" exported "${exported}")
+    list(TRANSFORM exported REPLACE "^([A-Za-z_0-9]+) .*" "\\1")
+    file(STRINGS "${tree}/DEBIAN/symbols" listed REGEX "^ [A-Za-z_0-9]+@Base ")
+    list(TRANSFORM listed REPLACE "^ ([A-Za-z_0-9]+)@Base .*" "\\1")
+    list(SORT exported)
+    list(SORT listed)
+    if(NOT exported STREQUAL listed)
+      message(FATAL_ERROR "The symbols file of ${name} names ${listed}, but the library exports "
+        "${exported}: ${template} names what the library lacks")
     endif()
   endif()
 

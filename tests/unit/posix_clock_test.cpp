@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "platform/posix/internal.h"
 #include "target_command.h"
+#include "test_environment.h"
 #include "tests/unit/bounded_command_line_cases.h"
 
 namespace {
@@ -385,6 +386,7 @@ int main(int argc, char** argv) {
         WriteOut(report.data(), report.size());
         return 0;
     }
+    test_support::UseTestEnvironment();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -20,19 +20,21 @@ endforeach()
 set(console80_given_link_flags "${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_SHARED_LINKER_FLAGS}")
 
 if(NOT console80_given_compile_flags MATCHES "-f(no-)?stack-protector")
-  add_compile_options(-fstack-protector-strong)
+  add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-fstack-protector-strong>)
 endif()
 include(CheckCXXCompilerFlag)
 if(NOT console80_given_compile_flags MATCHES "-f(no-)?stack-clash-protection")
   check_cxx_compiler_flag(-fstack-clash-protection CONSOLE80_HAS_STACK_CLASH_PROTECTION)
   if(CONSOLE80_HAS_STACK_CLASH_PROTECTION)
-    add_compile_options(-fstack-clash-protection)
+    add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-fstack-clash-protection>)
   endif()
 endif()
 # Only with optimisation, without which glibc warns that it does nothing; the
-# compiler's own definition, where it has one, gives way to this one.
+# compiler's own definition, where it has one, gives way to this one. (These
+# are C and C++ options: the assembler's sources take none.)
 if(NOT console80_given_compile_flags MATCHES "_FORTIFY_SOURCE")
-  add_compile_options("$<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+  add_compile_options(
+    "$<$<AND:$<COMPILE_LANGUAGE:C,CXX>,$<CONFIG:Release,RelWithDebInfo,MinSizeRel>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
 endif()
 if(NOT console80_given_link_flags MATCHES "relro")
   add_link_options(LINKER:-z,relro)

@@ -1,8 +1,11 @@
-# What `cmake --install` puts in place, and the Debian packages made of it.
+# What `cmake --install` puts in place, and (at the top level) the Debian
+# packages made of it.
 #
 #   component development (the default, and libconsole80-dev):
 #     <libdir>/libconsole80.a, and in a shared build the link libconsole80.so
-#     <includedir>/console80/console.h
+#     <includedir>/console80/console.h, and console.inc and console-gas.inc
+#     (with the invoke.inc and invoke-gas.inc they include)
+#     for programs in NASM and GNU as
 #     <libdir>/cmake/console80/  the package for find_package(console80)
 #     <libdir>/pkgconfig/console80.pc
 #     <mandir>/man3/  the manual pages (manual.cmake)
@@ -28,6 +31,10 @@ install(TARGETS ${console80_installed_targets} EXPORT console80-targets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 install(FILES ${PROJECT_SOURCE_DIR}/console/include/console80/console.h
+  ${PROJECT_SOURCE_DIR}/console/include/console80/console.inc
+  ${PROJECT_SOURCE_DIR}/console/include/console80/invoke.inc
+  ${PROJECT_SOURCE_DIR}/console/include/console80/console-gas.inc
+  ${PROJECT_SOURCE_DIR}/console/include/console80/invoke-gas.inc
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/console80 COMPONENT development)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documentation)
@@ -80,4 +87,9 @@ if(console80_programs)
     RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/console80 COMPONENT programs)
 endif()
 
-include(${CMAKE_CURRENT_LIST_DIR}/debian-packages.cmake)
+# The Debian packages are console80's own, made by a top-level build. Included
+# in another project, console80 leaves CPack and every CPACK_ setting to it:
+# that project's cpack packages console80's components with its own.
+if(PROJECT_IS_TOP_LEVEL)
+  include(${CMAKE_CURRENT_LIST_DIR}/debian-packages.cmake)
+endif()

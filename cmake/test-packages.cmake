@@ -36,10 +36,14 @@ endif()
 # (On Windows the benchmarks and the end-to-end steps run on the host.)
 set(console80_partial_steps "")
 if(NOT WIN32)
-  # A libc++ build has no output_benchmark whatever is installed.
+  # A libc++ build has no output_benchmark whatever is installed, and a cross
+  # build would need the library of its own processor, which tools/setup
+  # does not install.
   if(NOT CMAKE_CXX_FLAGS MATCHES "-stdlib=libc\\+\\+")
     find_package(benchmark QUIET)
-    if(NOT benchmark_FOUND)
+    if(NOT benchmark_FOUND AND CMAKE_CROSSCOMPILING)
+      message(STATUS "No output_benchmark: no Google Benchmark for ${CMAKE_SYSTEM_PROCESSOR}")
+    elseif(NOT benchmark_FOUND)
       list(APPEND console80_partial_steps
         "Google Benchmark (Debian: libbenchmark-dev): build/<preset>/bench/output_benchmark is not built")
     endif()

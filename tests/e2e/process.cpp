@@ -17,6 +17,7 @@
 
 #include "fd.h"
 #include "target_command.h"
+#include "test_environment.h"
 
 namespace e2e {
 
@@ -71,8 +72,12 @@ public:
         std::vector<char*> argv;
         for (auto& word : command) argv.push_back(word.data());
         argv.push_back(nullptr);
+        std::vector<std::string> environment = test_support::TestEnvironment();
+        std::vector<char*> envp;
+        for (auto& variable : environment) envp.push_back(variable.data());
+        envp.push_back(nullptr);
         pid_t pid = -1;
-        const int error = posix_spawn(&pid, argv[0], &actions_, &attributes_, argv.data(), environ);
+        const int error = posix_spawn(&pid, argv[0], &actions_, &attributes_, argv.data(), envp.data());
         if (error != 0) {
             throw std::system_error(error, std::generic_category(), "posix_spawn " + path);
         }

@@ -58,8 +58,8 @@ struct RunResult {
     std::string errors;  // exact standard error bytes, always on a pipe
 };
 
-// Runs `path` to its end. Standard error always goes to a pipe, so a
-// sanitizer report shows up in `errors`.
+// Runs `path` to its end, in the tests' own environment (test_environment.h).
+// Standard error always goes to a pipe, so a sanitizer report shows up in `errors`.
 RunResult RunProgram(const std::string& path, const RunOptions& options = {});
 
 }  // namespace e2e

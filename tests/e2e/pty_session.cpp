@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "target_command.h"
+#include "test_environment.h"
 #include "utf8.h"
 
 namespace e2e {
@@ -28,7 +29,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Output that stops for this long has reached the master; it arrives asynchronously.
+// How long a wait for a condition sleeps between looks, unless output comes.
+constexpr int kPollMs = 5;
+// Under Wine, how long the output stays quiet while no thread of the program
+// and its console host wakes, before a read of the host's counts as the
+// program's.
 constexpr int kQuietMs = 20;
 
 void WriteAll(int fd, const char* bytes, std::size_t count) {
@@ -144,6 +149,19 @@ bool IsBlockedInReadOf(const std::string& pid, dev_t device) {
     return stat(link.c_str(), &file) == 0 && S_ISCHR(file.st_mode) && file.st_rdev == device;
 }
 
+// How often a thread has left the processor, by its own wish or not
+// (/proc/PID/task/TID/status): a thread asleep in a read whose count has not
+// changed has slept in that read all along.
+unsigned long long ContextSwitches(const std::string& thread) {
+    const std::string status = ReadProcFile("/proc/" + thread + "/status");
+    unsigned long long total = 0;
+    for (const std::string_view field : {"\nvoluntary_ctxt_switches:", "\nnonvoluntary_ctxt_switches:"}) {
+        const std::size_t at = status.find(field);
+        if (at != std::string::npos) total += std::strtoull(status.c_str() + at + field.size(), nullptr, 10);
+    }
+    return total;
+}
+
 // The default flag comes first: a default colour also carries an index.
 int ConsoleColour(const VTermColor& colour, bool foreground) {
     if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
@@ -198,20 +216,6 @@ VTerm* NewTerminal(int rows, int cols) {
     return vterm;
 }
 
-// Built before the fork: the child may only make async-signal-safe calls.
-std::vector<std::string> ChildEnvironment() {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string_view variable(*entry);
-        if (!variable.starts_with("TERM=") && !variable.starts_with("COLUMNS=") &&
-            !variable.starts_with("LINES=")) {
-            environment.emplace_back(variable);
-        }
-    }
-    environment.emplace_back("TERM=xterm");
-    return environment;
-}
-
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
     std::vector<char*> pointers;
     for (auto& text : strings) pointers.push_back(text.data());
@@ -250,7 +254,8 @@ PtySession::PtySession(HostProgram, std::string path, std::vector<std::string> a
 }
 
 void PtySession::Start(std::vector<std::string> argv_strings, int rows, int cols) {
-    std::vector<std::string> environment = ChildEnvironment();
+    // Built before the fork: the child may only make async-signal-safe calls.
+    std::vector<std::string> environment = test_support::TestEnvironment();
     const std::vector<char*> argv = Pointers(argv_strings);
     const std::vector<char*> envp = Pointers(environment);
 
@@ -284,6 +289,7 @@ void PtySession::Start(std::vector<std::string> argv_strings, int rows, int cols
         throw std::system_error(error, std::generic_category(), "ptsname");
     }
     terminal_device_ = terminal.st_rdev;
+    terminal_name_ = name;
 }
 
 void VTermDeleter::operator()(VTerm* vterm) const { vterm_free(vterm); }
@@ -331,18 +337,32 @@ void PtySession::ReadUntilQuiet(Clock::time_point deadline) {
     }
 }
 
+// A poll of the master has the terminal pass on at once what the program has
+// written to it: after this, every byte it wrote before now has been read.
+void PtySession::ReadWhatWasWritten() {
+    while (ReadTerminal(0)) {
+    }
+}
+
+// A poll of the program's side has the terminal take in at once what was
+// typed; then it says whether a read would get something. The side is opened
+// by its name for that moment alone, so that the end of the program still
+// closes every descriptor of it.
+bool PtySession::KeysLeftToRead() const {
+    const Fd terminal(open(terminal_name_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!terminal.IsOpen()) return false;
+    pollfd ready{terminal.get(), POLLIN, 0};
+    return poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0;
+}
+
 // Every thread counts: under Wine the thread that reads the terminal is one of
 // the console host's, beside threads that wait for the system.
-bool PtySession::IsBlockedReadingTerminal() const {
-    // Before the console host's first read, its thread reads a terminal still
-    // in line mode, whose cooked keys would never end a console read.
-    if (kConsoleHostReads && Mode().canonical) return false;
+ForegroundThreads PtySession::Foreground() const {
+    ForegroundThreads seen;
     const pid_t foreground = tcgetpgrp(master_.get());
-    if (foreground <= 0) return false;
+    if (foreground <= 0) return seen;
     DIR* proc = opendir("/proc");
-    if (proc == nullptr) return false;
-    bool reading = false;
-    bool all_asleep = true;
+    if (proc == nullptr) return seen;
     while (dirent* entry = readdir(proc)) {
         const std::string pid = entry->d_name;
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -354,30 +374,53 @@ bool PtySession::IsBlockedReadingTerminal() const {
             if (tid.find_first_not_of("0123456789") != std::string::npos) continue;
             const std::string thread = pid + "/task/" + tid;
             const bool asleep = ReadProcessState(thread).state == 'S';
-            all_asleep = all_asleep && asleep;
-            reading = reading || (asleep && IsBlockedInReadOf(thread, terminal_device_));
+            seen.all_asleep = seen.all_asleep && asleep;
+            if (asleep && IsBlockedInReadOf(thread, terminal_device_)) {
+                seen.readers.push_back({thread, ContextSwitches(thread)});
+            }
         }
         closedir(tasks);
     }
     closedir(proc);
-    return reading && (all_asleep || !kConsoleHostReads);
+    return seen;
+}
+
+bool PtySession::IsReading(const ForegroundThreads& threads) const {
+    // Before the console host's first read, its thread reads a terminal still
+    // in line mode, whose cooked keys would never end a console read.
+    if (kConsoleHostReads) return !threads.readers.empty() && threads.all_asleep && !Mode().canonical;
+    return !threads.readers.empty();
+}
+
+// The program waits for a key when a thread of the terminal's foreground group
+// sleeps in a read of it with nothing left for it to take, and has not woken
+// (its count of context switches is the same) by the time everything written
+// before that read has been read here. Under Wine every thread of the group
+// sleeps as well, before and after a stretch of quiet output: the host reads
+// the terminal before the program asks it for a line.
+bool PtySession::IsWaitingForInput() {
+    const ForegroundThreads before = Foreground();
+    if (!IsReading(before) || KeysLeftToRead()) return false;
+    const std::size_t seen = output_.size();
+    if (kConsoleHostReads) {
+        ReadUntilQuiet(Clock::now() + std::chrono::milliseconds(kQuietMs * 2));
+    }
+    ReadWhatWasWritten();
+    if (closed_ || output_.size() != seen) return false;
+    const ForegroundThreads after = Foreground();
+    return after.readers == before.readers && IsReading(after) && !KeysLeftToRead();
 }
 
 TerminalMode PtySession::WaitForInput(std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     for (;;) {
-        ReadUntilQuiet(deadline);
+        ReadWhatWasWritten();
         if (closed_) Fail("the program closed the terminal while a read was awaited");
-        if (IsBlockedReadingTerminal()) {
-            const std::size_t seen = output_.size();
-            ReadUntilQuiet(deadline);
-            if (output_.size() == seen && !closed_ && IsBlockedReadingTerminal()) {
-                return Mode();
-            }
-        }
+        if (IsWaitingForInput()) return Mode();
         if (Clock::now() >= deadline) {
             Fail("no read of the terminal within " + std::to_string(timeout.count()) + " ms");
         }
+        ReadTerminal(std::min(kPollMs, MillisecondsUntil(deadline)));
     }
 }
 
@@ -400,7 +443,7 @@ void PtySession::WaitForScreenText(std::string_view text, std::chrono::milliseco
         if (Clock::now() >= deadline) {
             Fail(quoted + " not shown within " + std::to_string(timeout.count()) + " ms");
         }
-        ReadTerminal(std::min(kQuietMs, MillisecondsUntil(deadline)));
+        ReadTerminal(std::min(kPollMs, MillisecondsUntil(deadline)));
     }
 }
 

@@ -78,11 +78,24 @@ private:
 struct HostProgram {};
 inline constexpr HostProgram kHostProgram;
 
+// A thread of the terminal's foreground group, and how often it has left the
+// processor so far: the same count later means it has not woken meanwhile.
+struct ThreadSeen {
+    std::string thread;  // PID/task/TID
+    unsigned long long switches = 0;
+    friend bool operator==(const ThreadSeen&, const ThreadSeen&) = default;
+};
+struct ForegroundThreads {
+    std::vector<ThreadSeen> readers;  // asleep in a read of the terminal
+    bool all_asleep = true;
+};
+
 class PtySession {
 public:
     // Starts the build's program `path` (absolute) with `args` on a new
-    // pseudo-terminal of that size, TERM=xterm, through the build's emulator
-    // when it has one. Throws when no pseudo-terminal can be had.
+    // pseudo-terminal of that size, in the tests' own environment (TERM=xterm,
+    // a UTF-8 locale: test_environment.h), through the build's emulator when
+    // it has one. Throws when no pseudo-terminal can be had.
     explicit PtySession(std::string path, std::vector<std::string> args = {}, int rows = 25,
                         int cols = 80);
     // Starts the host's program `path` (absolute) the same way, on 25 rows of 80.
@@ -93,9 +106,9 @@ public:
     PtySession& operator=(const PtySession&) = delete;
 
     // Returns once a process of the terminal's foreground group sleeps in a
-    // read of the terminal and no output came for 20 ms before and after
-    // seeing that; gives the mode it reads in. Throws on timeout or if the
-    // program closed the terminal first.
+    // read of the terminal with every key typed so far taken and everything
+    // it wrote before that read read here; gives the mode it reads in. Throws
+    // on timeout or if the program closed the terminal first.
     TerminalMode WaitForInput(std::chrono::milliseconds timeout = kDefaultTimeout);
     TerminalMode Mode() const;
     // The terminal's whole mode, as `stty -a` shows it; also after the program ended.
@@ -131,7 +144,11 @@ private:
     void Start(std::vector<std::string> argv, int rows, int cols);
     bool ReadTerminal(int wait_ms);
     void ReadUntilQuiet(std::chrono::steady_clock::time_point deadline);
-    bool IsBlockedReadingTerminal() const;
+    void ReadWhatWasWritten();
+    bool KeysLeftToRead() const;
+    ForegroundThreads Foreground() const;
+    bool IsReading(const ForegroundThreads& threads) const;
+    bool IsWaitingForInput();
     [[noreturn]] void Fail(const std::string& what) const;
     void Answer(const char* bytes, std::size_t count);
 
@@ -139,6 +156,7 @@ private:
     pid_t pid_ = -1;
     Fd master_;
     dev_t terminal_device_ = 0;
+    std::string terminal_name_;  // the program's side, /dev/pts/N
     std::unique_ptr<VTerm, VTermDeleter> vterm_;
     std::string output_;
     int lines_scrolled_off_ = 0;

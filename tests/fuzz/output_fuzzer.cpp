@@ -403,6 +403,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Nothing is written to the terminal itself: every write to it is taken above.
     dup2(terminal, STDOUT_FILENO);
     close(terminal);
+    // Each input names its locale in LANG: the caller's LC_ALL or LC_CTYPE would win.
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
     return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "platform/posix/internal.h"
 #include "target_command.h"
+#include "test_environment.h"
 
 namespace {
 
@@ -343,6 +344,7 @@ int main(int argc, char** argv) {
         PrintCommandLine();
         return 0;
     }
+    test_support::UseTestEnvironment();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

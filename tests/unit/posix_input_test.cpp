@@ -184,29 +184,46 @@ ChildRun RunWithPipedInput(Stdin source, const std::string& input, const std::ve
     return run;
 }
 
-// The first burst of keys is typed at once, before the child reads: the
-// terminal keeps it. Each further burst is typed when the child is ready for it.
+// The first burst of keys is typed before the child runs its steps, and the
+// terminal takes it in its line mode first (a poll of the terminal has it take
+// in what was typed at once): it is echoed, and kept for the child as keys
+// typed ahead. Each further burst is typed when the child is ready for it.
 ChildRun RunOnTerminal(const std::vector<std::string>& bursts, const std::vector<Step>& steps) {
     int report[2];
+    int go[2];
     if (::pipe(report) != 0) return {};
-    int master = -1;
-    winsize size{25, 80, 0, 0};
-    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
-    if (child < 0) {
+    if (::pipe(go) != 0) {
         ::close(report[0]);
         ::close(report[1]);
         return {};
     }
+    int master = -1;
+    winsize size{25, 80, 0, 0};
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+    if (child < 0) {
+        for (const int fd : {report[0], report[1], go[0], go[1]}) ::close(fd);
+        return {};
+    }
     if (child == 0) {
         ::close(report[0]);
+        ::close(go[1]);
+        char byte = 0;
+        while (::read(go[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        ::close(go[0]);
+        pollfd typed{STDIN_FILENO, POLLIN, 0};
+        ::poll(&typed, 1, 0);
         RunSteps(steps, report[1]);
     }
     ::close(report[1]);
+    ::close(go[0]);
     std::size_t next_burst = 0;
     auto type_next = [&](pid_t) {
         if (next_burst < bursts.size()) WriteAll(master, bursts[next_burst++]);
     };
     type_next(0);
+    WriteAll(go[1], "g");
+    ::close(go[1]);
     ChildRun run;
     run.deliveries = ReadBoth(master, run.output, report[0], type_next).deliveries;
     run.exited_with_zero = ReapedWithZero(child);

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -827,17 +828,26 @@ TEST(PosixOutput, OutputIsOnTheTerminalBeforeAPause) {
 
 void IgnoreAlarm(int) {}
 
+// The signals come once the child has its handler: one before would end it.
 TEST(PosixOutput, SleepLastsItsFullTimeThroughSignals) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
     if (child == 0) {
         struct sigaction quiet{};
         quiet.sa_handler = IgnoreAlarm;
         ::sigaction(SIGUSR1, &quiet, nullptr);
+        (void)!::write(ready[1], "r", 1);
         const auto start = std::chrono::steady_clock::now();
         console80::platform::Sleep(600);
         const auto slept = std::chrono::steady_clock::now() - start;
         std::_Exit(slept >= std::chrono::milliseconds(600) ? 0 : 1);
     }
+    ::close(ready[1]);
+    char byte = 0;
+    while (::read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    ::close(ready[0]);
     for (int i = 0; i < 5; ++i) {
         ::usleep(50000);
         ::kill(child, SIGUSR1);

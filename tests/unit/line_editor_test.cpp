@@ -15,7 +15,9 @@ namespace editing = console80::editing;
 using editing::Outcome;
 using editing_keys::kPause;
 
+std::string drawing;
 void IgnoreDrawing(const char*, std::size_t) {}
+void KeepDrawing(const char* bytes, std::size_t count) { drawing.append(bytes, count); }
 
 // Types `keys` into a fresh entry; gives the outcome of the last key.
 Outcome TypeEntry(const std::string& keys, const editing::Settings& settings = {}) {
@@ -247,6 +249,44 @@ TEST(LineEditorTest, TheHistoryAtAndPastSixteenKibibytes) {
     const char oldest[] = {'a', 'b'};
     for (std::size_t i = 0; i < histories.size(); ++i) {
         EXPECT_EQ(Edited(histories[i], kPageUp).substr(0, 1), std::string(1, oldest[i]));
+    }
+}
+
+// Erasing any number of rows takes ESC [ K a row and one move each way, never
+// a blank per cell: an entry of many rows from column 2 of 80, then one key.
+TEST(LineEditorTest, AnEraseOfManyRowsTakesAnEraseARow) {
+    struct Case {
+        const char* what;
+        std::size_t length;
+        std::string keys;
+        std::string bytes;
+    };
+    const auto rows = [](int count) {
+        std::string erases;
+        for (int i = 0; i < count; ++i) erases += "\n\x1b[K";
+        return erases;
+    };
+    // 1,700 characters after column 2 end at column 22 of row 21; 4,000 at
+    // column 2 of row 50; 2,000 at column 2 of row 25.
+    const Case cases[] = {
+        {"Ctrl+U at the end of 1,700", 1700, "\x15",
+         "\x1b[21A\x1b[3G\x1b[K" + rows(20) + "\n\x1b[22X\x1b[21A\x1b[3G"},
+        {"Esc on 4,000", 4000, kEsc, "\x1b[50A\x1b[K" + rows(49) + "\n\x1b[2X\x1b[50A\x1b[3G"},
+        {"Home and Ctrl+K on 2,000", 2000, kHome + "\x0b", "\x1b[25A\x1b[K" + rows(24) + "\n\x1b[2X\x1b[25A\x1b[3G"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        editing::ClearHistory();
+        const editing::Settings settings;
+        editing::Begin(settings, 2, 80, KeepDrawing);
+        const std::string typed = std::string(c.length, 'x') + c.keys;
+        auto source = editing_keys::Type(typed);
+        for (std::size_t i = 0; i < c.length; ++i) editing::Apply(editing::ReadKeyPress(source, settings));
+        editing::Draw();
+        drawing.clear();
+        while (!editing_keys::AllRead(source)) editing::Apply(editing::ReadKeyPress(source, settings));
+        editing::Draw();
+        EXPECT_EQ(::testing::PrintToString(drawing), ::testing::PrintToString(c.bytes));
     }
 }
 

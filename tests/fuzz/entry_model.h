@@ -68,6 +68,7 @@ struct Model {
     std::size_t back = 0;
     bool edited = false;
     std::size_t length = 0;  // of the entry, in bytes
+    std::size_t changes = 0;  // counts every change of the characters, so that a check can skip an unchanged entry
 
     // The entry's length in bytes, kept as it changes: counted afresh, every
     // key of a long entry would cost the whole entry.
@@ -96,18 +97,21 @@ struct Model {
         return characters;
     }
     void Load(const std::string& text) {
+        ++changes;
         length = text.size();
         characters = Parse(text);
         cursor = characters.size();
     }
     void Remove(std::size_t from, std::size_t to) {
         if (from >= to) return;
+        ++changes;
         for (std::size_t i = from; i < to; ++i) length -= characters[i].bytes.size();
         characters.erase(characters.begin() + static_cast<long>(from),
                          characters.begin() + static_cast<long>(to));
         edited = true;
     }
     void Insert(const std::string& bytes) {
+        ++changes;
         const Character c = CharacterOf(bytes);
         if (c.columns == 0) {
             if (cursor == 0 || Bytes() + bytes.size() > kLimit) return;
@@ -167,6 +171,8 @@ struct Model {
         for (std::size_t i = from; i < to; ++i) copied += previous[i].bytes.size();
         if (Bytes() - replaced + copied > kLimit) return;
         Remove(cursor, replaced_end);
+        ++changes;
+        edited = true;
         characters.insert(characters.begin() + static_cast<long>(cursor), previous.begin() + static_cast<long>(from),
                           previous.begin() + static_cast<long>(to));
         length += copied;
@@ -231,6 +237,7 @@ struct Model {
         return op == Op::kClear;
     }
     void Start() {
+        ++changes;
         length = 0;
         characters.clear();
         cursor = 0;

@@ -1,4 +1,5 @@
-# What `cmake --install` puts in place, and the Debian packages made of it.
+# What `cmake --install` puts in place, and (at the top level) the Debian
+# packages made of it.
 #
 #   component development (the default, and libconsole80-dev):
 #     <libdir>/libconsole80.a, and in a shared build the link libconsole80.so
@@ -72,4 +73,9 @@ if(console80_programs)
     RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/console80 COMPONENT programs)
 endif()
 
-include(${CMAKE_CURRENT_LIST_DIR}/debian-packages.cmake)
+# The Debian packages are console80's own, made by a top-level build. Included
+# in another project, console80 leaves CPack and every CPACK_ setting to it:
+# that project's cpack packages console80's components with its own.
+if(PROJECT_IS_TOP_LEVEL)
+  include(${CMAKE_CURRENT_LIST_DIR}/debian-packages.cmake)
+endif()

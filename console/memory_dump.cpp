@@ -19,7 +19,8 @@ void PutHeader(std::uint32_t address) {
 void PutDwords(const std::uint8_t* bytes, std::uint32_t count) {
     for (std::uint32_t unit = 0; unit < count; ++unit) {
         const std::uint8_t* at = bytes + std::size_t{unit} * 4;
-        PutHex32(at[0] | at[1] << 8 | at[2] << 16 | std::uint32_t{at[3]} << 24);
+        PutHex32(std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 |
+                 std::uint32_t{at[3]} << 24);
         PutText("  ");
     }
 }

@@ -1,7 +1,9 @@
 // Only what a terminal makes of characters lives here: which bytes form a
-// UTF-8 character, how many columns it takes, and where the cursor goes after
-// it. The line editor lays its entry out by these rules, and the POSIX layer
-// follows its own output by them.
+// UTF-8 character, how many columns it takes, where the cursor goes after it,
+// and where a character of an entry ends (its combining marks with it). The
+// line editor lays its entry out by these rules, and the POSIX layer follows
+// its own output by them. The width tables are reached through ColumnsOf
+// alone, so that only a program that measures characters carries them.
 
 #include "platform/editing/characters.h"
 

@@ -29,11 +29,12 @@ namespace {
 
 volatile std::sig_atomic_t call_in_progress = 0;
 
-enum class Held : unsigned char { kText, kCursorMove, kColour };
-
-// Each held call: this header, then its text, COORD or WORD.
+// Each held call: this header, then its text, COORD or WORD. The header names
+// the routine that makes the call, so that only a program that moves the
+// cursor or sets a colour links what those calls need.
+using HeldCall = void (*)(int fd, const unsigned char* payload, std::size_t size);
 struct HeldHeader {
-    Held what;
+    HeldCall make;
     int fd;
     std::uint32_t size;
 };
@@ -61,37 +62,31 @@ private:
     sigset_t previous_;
 };
 
-void Hold(Held what, int fd, const void* payload, std::size_t size) {
+void Hold(HeldCall make, int fd, const void* payload, std::size_t size) {
     const SignalsHeldOff quiet;
     const std::size_t at = static_cast<std::size_t>(held.end);
     if (size > sizeof held.bytes || at + sizeof(HeldHeader) + size > sizeof held.bytes) {
         return;
     }
-    const HeldHeader header{what, fd, static_cast<std::uint32_t>(size)};
+    const HeldHeader header{make, fd, static_cast<std::uint32_t>(size)};
     std::memcpy(held.bytes + at, &header, sizeof header);
     std::memcpy(held.bytes + at + sizeof header, payload, size);
     std::atomic_signal_fence(std::memory_order_release);
     held.end = static_cast<std::sig_atomic_t>(at + sizeof header + size);
 }
 
-void MakeHeldCall(const HeldHeader& header, const unsigned char* payload) {
-    switch (header.what) {
-        case Held::kText:
-            WriteText(header.fd, payload, header.size);
-            break;
-        case Held::kCursorMove: {
-            COORD position{};
-            std::memcpy(&position, payload, sizeof position);
-            MoveTerminalCursor(header.fd, position);
-            break;
-        }
-        case Held::kColour: {
-            WORD attribute = 0;
-            std::memcpy(&attribute, payload, sizeof attribute);
-            SetTerminalColour(header.fd, attribute);
-            break;
-        }
-    }
+void MakeHeldText(int fd, const unsigned char* payload, std::size_t size) { WriteText(fd, payload, size); }
+
+void MakeHeldCursorMove(int fd, const unsigned char* payload, std::size_t) {
+    COORD position{};
+    std::memcpy(&position, payload, sizeof position);
+    MoveTerminalCursor(fd, position);
+}
+
+void MakeHeldColour(int fd, const unsigned char* payload, std::size_t) {
+    WORD attribute = 0;
+    std::memcpy(&attribute, payload, sizeof attribute);
+    SetTerminalColour(fd, attribute);
 }
 
 // Makes every held call, those held meanwhile too, and sends them out. The
@@ -116,7 +111,7 @@ void MakeHeldCalls() {
         HeldHeader header{};
         std::memcpy(&header, held.bytes, sizeof header);
         made = sizeof header + header.size;
-        MakeHeldCall(header, held.bytes + sizeof header);
+        header.make(header.fd, held.bytes + sizeof header, header.size);
     }
     SendGathered();
 }
@@ -149,15 +144,15 @@ OutputCall::~OutputCall() {
 }
 
 void HoldText(int fd, const void* bytes, std::size_t count) {
-    Hold(Held::kText, fd, bytes, count);
+    Hold(MakeHeldText, fd, bytes, count);
 }
 
 void HoldCursorMove(int fd, COORD position) {
-    Hold(Held::kCursorMove, fd, &position, sizeof position);
+    Hold(MakeHeldCursorMove, fd, &position, sizeof position);
 }
 
 void HoldColour(int fd, WORD attribute) {
-    Hold(Held::kColour, fd, &attribute, sizeof attribute);
+    Hold(MakeHeldColour, fd, &attribute, sizeof attribute);
 }
 
 }  // namespace console80::platform::posix

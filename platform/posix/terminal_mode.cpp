@@ -140,14 +140,19 @@ bool MeetDefaultAction(int signal_number) {
 
 // A handler that sets a new disposition for its own signal makes that the
 // program's; a one-shot handler leaves the default behind, as it would have.
+// sa_flags is an int, but some of its flags (SA_RESETHAND) are the sign bit.
+bool HasFlag(const struct sigaction& action, unsigned flag) {
+    return (static_cast<unsigned>(action.sa_flags) & flag) != 0;
+}
+
 void MeetProgramHandler(int signal_number, siginfo_t* info, void* context) {
     BorrowedSignal& signal = borrowed[IndexOf(signal_number)];
     const struct sigaction program = signal.program;
-    if ((program.sa_flags & SA_RESETHAND) != 0) {
+    if (HasFlag(program, SA_RESETHAND)) {
         signal.program.sa_handler = SIG_DFL;
         signal.program.sa_flags = 0;
     }
-    if ((program.sa_flags & SA_SIGINFO) != 0) {
+    if (HasFlag(program, SA_SIGINFO)) {
         program.sa_sigaction(signal_number, info, context);
     } else {
         program.sa_handler(signal_number);

@@ -86,6 +86,13 @@ unsigned BackgroundCode(unsigned colour) {
 struct TerminalState {
     bool colour_sent = false;
     WORD colour = 0;
+    // Set by the first colour sent and the first cursor move (only a move of
+    // the layer's own makes the cursor known), so that a program that makes
+    // neither links no sequences of theirs: the colour again after a stop,
+    // the cursor placed, blanks from the top left turned into an erase.
+    void (*send_colour_again)(int fd) = nullptr;
+    void (*place_cursor)(int fd, int row, int column) = nullptr;
+    bool (*blanks_from_the_top)(int fd, const unsigned char* bytes, std::size_t count) = nullptr;
     bool cursor_known = false;
     int row = 0;
     int column = 0;
@@ -179,7 +186,7 @@ void PlaceCursor(int fd, int row, int column) {
 void Settle() {
     if (terminal.settle_pending) {
         terminal.settle_pending = false;
-        PlaceCursor(terminal.settle_fd, terminal.settle_row, terminal.settle_column);
+        terminal.place_cursor(terminal.settle_fd, terminal.settle_row, terminal.settle_column);
     }
 }
 
@@ -257,7 +264,7 @@ bool EmitBlanksFromTheTop(int fd, const unsigned char* bytes, std::size_t count)
         EmitSequence(fd, erase);
     } else {
         const int last = static_cast<int>(count) - 1;
-        PlaceCursor(fd, last / size.columns, last % size.columns);
+        terminal.place_cursor(fd, last / size.columns, last % size.columns);
         erase.Add("\x1b[1J");
         EmitSequence(fd, erase);
     }
@@ -280,7 +287,7 @@ bool EmitBlanksFromTheTop(int fd, const unsigned char* bytes, std::size_t count)
 void BeginTerminalOutput(int fd) {
     UseOutput(fd);
     if (ForgetAfterStop() && terminal.colour_sent && !TerminalIsDumb()) {
-        EmitSequence(fd, WholeColour(terminal.colour));
+        terminal.send_colour_again(fd);
     }
 }
 
@@ -292,7 +299,7 @@ void EmitForTerminal(int fd, const unsigned char* bytes, std::size_t count) {
     ++output_operations;
     BeginTerminalOutput(fd);
     Settle();
-    if (!EmitBlanksFromTheTop(fd, bytes, count)) {
+    if (terminal.blanks_from_the_top == nullptr || !terminal.blanks_from_the_top(fd, bytes, count)) {
         EmitTranslated(fd, bytes, count);
         TrackText(bytes, count);
         if (count > 0) {
@@ -329,6 +336,8 @@ BOOL MoveTerminalCursor(int fd, COORD position) {
         return 0;
     }
     ++output_operations;
+    terminal.place_cursor = PlaceCursor;
+    terminal.blanks_from_the_top = EmitBlanksFromTheTop;
     BeginTerminalOutput(fd);
     // Where the cursor already stands after an erase, nothing needs sending.
     const bool already_there = terminal.settle_pending && terminal.cursor_known &&
@@ -361,6 +370,7 @@ BOOL SetTerminalColour(int fd, WORD attribute) {
     }
     terminal.colour_sent = true;
     terminal.colour = attribute;
+    terminal.send_colour_again = [](int out) { EmitSequence(out, WholeColour(terminal.colour)); };
     SendGathered();
     return 1;
 }

@@ -13,10 +13,10 @@ std::int32_t entries[integer_count];
 
 // A rejected entry counts as the 0 that comes with it. A count of 0 or less
 // reads nothing.
-void ReadIntegers(std::int32_t* entries, std::int32_t entry_count) {
+void ReadIntegers(std::int32_t* values, std::int32_t entry_count) {
     for (std::int32_t i = 0; i < entry_count; ++i) {
         PutText(prompt);
-        entries[i] = ReadSigned().value;
+        values[i] = ReadSigned().value;
         PutNewline();
     }
 }

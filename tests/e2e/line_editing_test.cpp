@@ -255,6 +255,50 @@ TEST_F(LineEditingTest, AWrappedEntryEditedInItsMiddle) {
     }
 }
 
+// The entry starts where the prompt left the cursor, as the terminal lays the
+// prompt out: a wide character takes two columns and starts the next row where
+// it does not fit, a combining mark takes none, a tab goes to the next stop. The
+// column of a prompt of such characters is only measured when the line is
+// read. Moves along the entry are relative; a resize draws the entry again
+// from the column where the editor takes it to start.
+TEST_F(LineEditingTest, TheEntryStartsWhereThePromptsCharactersEnd) {
+    struct Case {
+        const char* what;
+        std::string column;
+        std::string prompt;
+        bool bytewise;
+        e2e::Cursor start;
+    };
+    const Case cases[] = {
+        {"plain", "0", "> ", false, {0, 2}},
+        {"two wide characters", "0", "\u6f22\u5b57> ", false, {0, 6}},
+        {"two wide characters one byte a call", "0", "\u6f22\u5b57> ", true, {0, 6}},
+        {"combining marks", "0", "e\u0301e\u0301> ", false, {0, 4}},
+        {"a tab", "0", "\t> ", false, {0, 10}},
+        {"after a cursor move", "30", "\u6f22> ", false, {0, 34}},
+        {"a wide character at the last column", "79", "\u6f22> ", false, {1, 4}},
+        {"a wide character that fills the row", "78", "\u6f22\u5b57> ", false, {1, 4}},
+        {"an 8-bit byte of the code page", "0", "\x82> ", false, {0, 3}},
+        {"wide characters on the row before", "0", "\u6f22\u5b57\u6f22\r\n> ", false, {1, 2}},
+    };
+    // The prompts are UTF-8, as the tests' terminal reads them.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> args = {c.column, "1", c.prompt};
+        if (c.bytewise) args.push_back("bytewise");
+        PtySession session(LineFixture(), args);
+        TypeParts(session, {"ab"});
+        session.Resize(25, 70);
+        TypeParts(session, {"c"});
+        session.WaitForScreenText("abc");
+        ASSERT_EQ(session.WaitForInput(), kLineReadMode);
+        EXPECT_EQ(session.Screen().cursor, (e2e::Cursor{c.start.row, c.start.col + 3}));
+        session.Type("\r");
+        EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+        EXPECT_EQ(Row(session.Screen().RowText(c.start.row + 1)), Row("[abc]"));
+    }
+}
+
 // A resize while the entry waits: it is drawn again at the new width.
 TEST_F(LineEditingTest, AResizeDrawsTheEntryAgainAtTheNewWidth) {
     PtySession session(LineFixture());

@@ -1,0 +1,6 @@
+#include <tally.h>
+
+int main() {
+    ShowTally(3);
+    return 0;
+}

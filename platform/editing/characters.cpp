@@ -1,6 +1,7 @@
 // Only what a terminal makes of characters lives here: which bytes form a
 // UTF-8 character, how many columns it takes, where the cursor goes after it,
-// and where a character of an entry ends (its combining marks with it). The
+// and where a character of an entry ends (its combining marks with it), how
+// many come before a place and where one with a given first code point is. The
 // line editor lays its entry out by these rules, and the POSIX layer follows
 // its own output by them. The width tables are reached through ColumnsOf
 // alone, so that only a program that measures characters carries them.

@@ -35,7 +35,10 @@ Extent EntryExtent() {
             extent.end = position;
             break;
         }
-        if (extent.edit_point < 0 && cell.offset == entry->cursor && !cell.before_character) {
+        // The first cell of the character at the cursor, or of the one after
+        // it where it takes no cell (a tab in the last column).
+        if (extent.edit_point < 0 && cell.offset >= entry->cursor &&
+            !(cell.before_character && cell.offset == entry->cursor)) {
             extent.edit_point = position;
         }
     }

@@ -7,7 +7,8 @@
 // the fuzzer checks against a simple model of the entry, written from the
 // keys' rules alone:
 //   - the entry's rows on the screen show the model's text laid out from the
-//     prompt (tabs as blanks to the next multiple of 8, wide characters in two
+//     prompt (tabs as blanks to the next multiple of 8 or the row's last
+//     column, never wrapping, wide characters in two
 //     columns, wrapping at the right edge), the cells it left are blank, and
 //     the prompt and what lies past the entry are untouched;
 //   - the cursor stands at the model's edit point;
@@ -156,7 +157,7 @@ void LayOutInto(Layout& layout, const Model& model, long start, int width) {
         if (c.tab) {
             layout.first.push_back(at);
             const int to_stop = 8 - column % 8;
-            at += to_stop < width - column ? to_stop : width - column;
+            at += column + to_stop < width ? to_stop : width - 1 - column;
             continue;
         }
         if (column + c.columns > width) at += width - column;

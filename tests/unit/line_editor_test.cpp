@@ -254,6 +254,39 @@ TEST(LineEditorTest, TheHistoryAtAndPastSixteenKibibytes) {
     }
 }
 
+// A tab goes to the next multiple of 8, or to the last column where its row
+// has none, as the terminal's own tab stops place the cursor: it never
+// wraps, and in the last column it takes no cell.
+TEST(LineEditorTest, ATabStopsAsTheTerminalsTabStopsDoAtAnyWidth) {
+    struct Case {
+        const char* what;
+        int width;
+        int start;
+        std::string bytes;  // drawn for a tab and an x typed after it
+    };
+    const Case cases[] = {
+        {"to the next multiple of 8", 30, 20, "    x"},
+        {"at 30 columns from 26: to the last column", 30, 26, "   x"},
+        {"at 30 columns from 29: no cell", 30, 29, "x"},
+        {"at 80 columns from 76: to the last column, not past it", 80, 76, "   x"},
+        {"at 80 columns from 79: no cell", 80, 79, "x"},
+        {"at 80 columns from 70", 80, 70, "  x"},
+        {"at 12 columns from 8: to the last column", 12, 8, "   x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        editing::ClearHistory();
+        const editing::Settings settings;
+        drawing.clear();
+        editing::Begin(settings, c.start, c.width, KeepDrawing);
+        auto source = editing_keys::Type("\tx");
+        while (!editing_keys::AllRead(source)) editing::Apply(editing::ReadKeyPress(source, settings));
+        editing::Draw();
+        EXPECT_EQ(::testing::PrintToString(drawing), ::testing::PrintToString(c.bytes));
+        EXPECT_EQ(EntryText(), "\tx");
+    }
+}
+
 // Erasing any number of rows takes ESC [ K a row and one move each way, never
 // a blank per cell: an entry of many rows from column 2 of 80, then one key.
 TEST(LineEditorTest, AnEraseOfManyRowsTakesAnEraseARow) {

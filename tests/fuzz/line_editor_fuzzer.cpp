@@ -204,6 +204,12 @@ struct GridCell {
     std::string Text() const { return Blank() ? std::string() : std::string(bytes, length); }
 };
 
+GridCell Written(const char* text) {
+    GridCell cell;
+    cell.Set(text, std::strlen(text));
+    return cell;
+}
+
 struct Grid {
     int width = 80;
     std::vector<std::vector<GridCell>> rows;
@@ -229,11 +235,15 @@ struct Grid {
             const long r = static_cast<long>(rows_made);
             if (rows.size() <= rows_made) rows.emplace_back();
             std::vector<GridCell>& cells = rows[rows_made++];
-            cells.assign(static_cast<std::size_t>(width), GridCell{});
-            if (prompt_row < 0 || resized || r < prompt_row || r >= prompt_row + 40) continue;
-            for (int c = 0; c < width; ++c) {
-                const long i = (r - prompt_row) * width + c;
-                cells[static_cast<std::size_t>(c)].Set(i < prompt_end ? "P" : "S", 1);
+            if (prompt_row < 0 || resized || r < prompt_row || r >= prompt_row + 40) {
+                cells.assign(static_cast<std::size_t>(width), GridCell{});
+                continue;
+            }
+            static const GridCell prompt = Written("P");
+            static const GridCell sentinel = Written("S");
+            cells.assign(static_cast<std::size_t>(width), sentinel);
+            for (long i = (r - prompt_row) * width; i < prompt_end && i < (r - prompt_row + 1) * width; ++i) {
+                cells[static_cast<std::size_t>(i % width)] = prompt;
             }
         }
         return rows[static_cast<std::size_t>(row)];

@@ -101,11 +101,12 @@ unsigned ModifiersOf(unsigned parameter) {
     return parameter > 1 ? parameter - 1 : 0;
 }
 
-// With two numbers, the first is 1 in every key's form: another (a cursor
-// position report, ESC [ 12 ; 40 R) is no key.
+// With two numbers, the first is 1 in every key's form and the second a
+// modifier, 2 or more: another (a cursor position report, ESC [ 12 ; 40 R, or
+// ESC [ 1 ; 1 R in the top left corner) is no key.
 unsigned ModifiersOfParameters(const RawKey& key) {
     if (key.params[1] != 0) {
-        return key.params[0] <= 1 ? ModifiersOf(key.params[1]) : no_key;
+        return key.params[0] <= 1 && key.params[1] >= 2 ? ModifiersOf(key.params[1]) : no_key;
     }
     return ModifiersOf(key.params[0]);
 }

@@ -216,9 +216,11 @@ Op OpOfSequence(const Sequence& sequence, bool alt = false) {
         name = NameOfLetter(sequence.final - 'a' + 'A');
         modifiers = sequence.csi ? 1u : 4u;
     } else {
-        // With two numbers the first is 1, or it is no key (a cursor report).
+        // With two numbers the first is 1 and the second 2 or more, or it is
+        // no key (a cursor report).
         name = NameOfLetter(sequence.final);
-        modifiers = numbers[1] != 0 ? (numbers[0] <= 1 ? ModifierBits(numbers[1]) : kNoKey) : ModifierBits(numbers[0]);
+        modifiers = numbers[1] != 0 ? (numbers[0] <= 1 && numbers[1] >= 2 ? ModifierBits(numbers[1]) : kNoKey)
+                                    : ModifierBits(numbers[0]);
     }
     if (modifiers == kNoKey) return Op::kIgnored;
     if (alt) modifiers |= 2;

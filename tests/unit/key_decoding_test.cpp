@@ -187,6 +187,7 @@ TEST(KeyDecodingTest, EveryFormOfEveryKeyIsOneKey) {
         {"a cursor position report", "\x1b[12;40R", Edit::kNone},
         {"a cursor position report with a small column", "\x1b[12;5R", Edit::kNone},
         {"a cursor position report on row 1", "\x1b[1;40R", Edit::kNone},
+        {"a cursor position report in the top left corner", "\x1b[1;1R", Edit::kNone},
         {"a modifier past xterm's", "\x1b[1;17D", Edit::kNone},
         {"a mode report", "\x1b[?1;2$y", Edit::kNone},
         {"Alt with a letter", "\x1bx", Edit::kNone},

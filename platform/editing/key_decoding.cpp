@@ -188,9 +188,10 @@ KeyPress Character(const unsigned char* bytes, std::size_t length) {
     return press;
 }
 
-// A character of several UTF-8 bytes arrives in one write. One that is not
-// well-formed, or an 8-bit control in its UTF-8 form, is dropped; a byte that
-// cannot belong to it is the next key's.
+// A lead byte is never a key of its own: the rest of its character is waited
+// for as long as it takes (a slow link may part them), up to a byte that
+// cannot continue it. One that is not well-formed, or an 8-bit control in its
+// UTF-8 form, is dropped; a byte that cannot belong to it is the next key's.
 KeyPress ReadUtf8Character(ByteSource& source, unsigned char lead) {
     unsigned char bytes[4] = {lead};
     const std::size_t length = Utf8LengthOfLead(lead);
@@ -198,7 +199,7 @@ KeyPress ReadUtf8Character(ByteSource& source, unsigned char lead) {
         return {};
     }
     for (std::size_t i = 1; i < length; ++i) {
-        const int next = source.Next(escape_wait_ms);
+        const int next = source.Next(-1);
         if (next < 0) {
             return {};
         }

@@ -305,6 +305,12 @@ void Resize(int width) {
     Draw();
 }
 
+void TakeRewrap(int start, int width, long cursor, bool pending) {
+    ShowNothingFrom(start, width);
+    RememberShown();
+    SetCursor(cursor, pending);
+}
+
 void DrawAnew(int start, int width) {
     ShowNothingFrom(start, width);
     Draw();
@@ -313,6 +319,21 @@ void DrawAnew(int start, int width) {
 RowPosition CursorPosition() {
     const Place place = CursorPlace();
     return {place.column, shown.wrap_pending};
+}
+
+DrawnRows WhereDrawn() {
+    const Place cursor = CursorPlace();
+    const long shown_end = Compare().shown_end;
+    DrawnRows rows;
+    rows.cursor_row = cursor.row;
+    rows.cursor_column = cursor.column;
+    rows.wrap_pending = shown.wrap_pending;
+    // As DrawLineBreak counts it: an empty entry after a full row ends on the prompt's.
+    const bool after_full_row = shown.start % shown.width == 0 && shown.start > 0;
+    rows.last_row = RowOf(shown_end > shown.start ? shown_end - 1 : after_full_row ? shown.start - 1 : shown.start);
+    rows.start = shown.start;
+    rows.width = shown.width;
+    return rows;
 }
 
 }  // namespace console80::editing

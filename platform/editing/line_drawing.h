@@ -32,6 +32,12 @@ void DrawLineBreak();
 // start at the new width. Assumes a terminal that does not rewrap its rows.
 void Resize(int width);
 
+// A terminal that rewrapped its rows at `width` shows the entry laid out from
+// `start`, the cursor at `cursor` (cells from column 0 of the entry's first
+// row, a wrap pending before it when `pending`): that is taken as drawn,
+// without a byte written.
+void TakeRewrap(int start, int width, long cursor, bool pending);
+
 // The screen changed under the entry (a signal's handler wrote, the shell
 // ran): the whole entry is drawn again from `start`, where the cursor stands,
 // on rows `width` columns wide.
@@ -39,5 +45,20 @@ void DrawAnew(int start, int width);
 
 // Where the cursor stands on its row after the last drawing.
 RowPosition CursorPosition();
+
+// Where the last drawing stands, in rows counted from the entry's first row:
+// the cursor's row (a wrap pending counted on the last column) and the last
+// row the entry's cells reach; and the column it started at, on rows of
+// `width`. For what the terminal's side does with the whole entry: leave it
+// below, or find it after a resize.
+struct DrawnRows {
+    long cursor_row = 0;
+    int cursor_column = 0;
+    bool wrap_pending = false;
+    long last_row = 0;
+    long start = 0;
+    int width = 80;
+};
+DrawnRows WhereDrawn();
 
 }  // namespace console80::editing

@@ -1,8 +1,6 @@
-// Only the POSIX command line lives here: the process's arguments joined into
-// the one text that a console program is given.
-
-#include <fcntl.h>
-#include <unistd.h>
+// Only the command line lives here: the process's arguments joined into the
+// one text that a console program is given. Where the arguments come from is
+// the system's (arguments.cpp).
 
 #include "platform/posix/internal.h"
 
@@ -12,23 +10,11 @@ namespace {
 // Room for the longest command line a console program can be given.
 char command_line[32768];
 
-// Joins the arguments of /proc/self/cmdline with blanks; an argument that holds
-// a blank or a tab, or is empty, is put in double quotes so it reads as one.
+// Joins the arguments with blanks; an argument that holds a blank or a tab, or
+// is empty, is put in double quotes so it reads as one.
 void BuildCommandLine() {
     static char raw[sizeof command_line];
-    const int fd = posix::RetryOnInterrupt([] { return ::open("/proc/self/cmdline", O_RDONLY); });
-    std::size_t length = 0;
-    if (fd >= 0) {
-        while (length < sizeof raw) {
-            const ssize_t got = posix::RetryOnInterrupt(
-                [&] { return ::read(fd, raw + length, sizeof raw - length); });
-            if (got <= 0) {
-                break;
-            }
-            length += static_cast<std::size_t>(got);
-        }
-        ::close(fd);
-    }
+    const std::size_t length = posix::ReadArguments(raw, sizeof raw);
     std::size_t out = 0;
     const std::size_t limit = sizeof command_line - 1;
     auto put = [&](char c) {

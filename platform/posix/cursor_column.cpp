@@ -17,6 +17,8 @@
 
 #include <cstdint>
 
+#include <unistd.h>
+
 #include "platform/posix/internal.h"
 
 namespace console80::platform::posix {

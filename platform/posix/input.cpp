@@ -17,7 +17,6 @@
 // script's LF is the Enter key (13) of a key read.
 
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include "platform/delivery.h"
@@ -160,7 +159,7 @@ BOOL FlushConsoleInputBuffer(HANDLE input) {
     delivery::DropPending();
     posix::DropKeysAhead();
     if (IsTerminal(input)) {
-        ::tcflush(static_cast<int>(input), TCIFLUSH);
+        posix::DiscardTypedAhead(static_cast<int>(input));
     }
     return 1;
 }

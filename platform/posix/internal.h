@@ -6,12 +6,12 @@
 // file of its concern.
 #pragma once
 
-#include <csignal>
 #include <cerrno>
 #include <cstddef>
 #include <ctime>
 
 #include "platform/editing/characters.h"
+#include "platform/editing/line_drawing.h"
 #include "platform/platform.h"
 
 namespace console80::platform::posix {
@@ -64,6 +64,9 @@ void HoldColour(int fd, WORD attribute);
 // descriptor in use; true when it held anything.
 bool IsTerminal(HANDLE handle);
 void UseOutput(int fd);
+// writes.cpp: every byte written to fd, or as many as it takes; a refused write
+// (closed pipe, full disk) is without effect and never ends the program.
+void WriteAll(int fd, const char* bytes, std::size_t count);
 void Emit(int fd, const char* bytes, std::size_t count);
 void SendGathered();
 void WriteText(int fd, const void* bytes, std::size_t count);
@@ -106,33 +109,79 @@ void TrackCursorAt(editing::RowPosition position);
 void TrackText(const unsigned char* bytes, std::size_t count);
 void TrackWidth(int width);
 
-// terminal_mode.cpp: the terminal's mode for a console input mode, and whether
-// the process was continued after a stop since the last time this was asked.
+// terminal_mode.cpp: the terminal's mode for a console input mode, its size,
+// and whether the process was continued after a stop since the last time this
+// was asked.
 // Line editing reads keys in the mode of processed input alone, and watches
-// the terminal's size meanwhile.
+// the terminal's size meanwhile (borrowed_signals.h).
 void ApplyTerminalMode(int fd, DWORD mode);
 void EnterLineEditingMode(int fd);
+// The terminal's size as it tells it; false when it tells none. What the
+// terminal holds typed ahead and unread is thrown away.
+bool AskTerminalSize(int fd, int* rows, int* columns);
+void DiscardTypedAhead(int fd);
 bool TakeContinued();
-// The signals borrowed while another mode than the one found is in force, and
-// what they did since the last look: the terminal changed its size, the
-// process went on after a signal's handler or the default action, the process
-// was continued.
-sigset_t BorrowedSignalSet();
-struct SignalsSeen {
-    bool resized = false;
-    bool resumed = false;
-    bool continued = false;
-};
-bool AnySignalSeen();
-SignalsSeen TakeSignalsSeen();
 
 // line_editor.cpp: lines edited in the layer, for a terminal whose own line
-// mode cannot edit as the console does; the keys read ahead of the edited
-// line, which the next read of either kind takes first.
+// mode cannot edit as the console does.
+// LeaveEditedEntry, for a signal's handler just before the end of the process
+// or a stop: the cursor to column 0 below the entry being edited, if there is
+// one and the process is in the terminal's foreground.
 bool EditsLines(int fd);
 bool TakeEditedLine(int fd);
+void LeaveEditedEntry();
+
+// keys_ahead.cpp: the keys an edited line reads from its terminal, `fd`, which
+// the next read of either kind takes first (TakeKeyAhead, -1 when none is
+// ahead); a read of more (waiting until a key or a signal), a wait within a
+// key to a deadline, and a cursor position report taken out from among them
+// (its row and column from 1, 0 while none has come). The keys the terminal held when
+// the line began have their NUL taken as `end_of_file`.
+void BeginKeysAhead(int fd, unsigned char end_of_file);
+enum class Read { kKeys, kInterrupted, kEnded };
+Read ReadMoreKeys();
+enum class Waited { kReadable, kTimedOut, kSignalled };
+Waited WaitForKeys(const timespec& deadline);
+bool HasKeysAhead();
+struct CursorReport {
+    int row = 0;
+    int column = 0;
+};
+CursorReport TakeCursorReport();
+void PutBackKey(int byte);
 int TakeKeyAhead();
 void DropKeysAhead();
+
+// arguments.cpp: the process's arguments, each ended by a NUL, as many as
+// fit in room; gives their length.
+std::size_t ReadArguments(char* raw, std::size_t room);
+
+// entry_leaving.cpp: whether the process is in the terminal's foreground, and
+// the bytes that LeaveEditedEntry writes, made ready after each drawing of an
+// entry (`rows` as editing::WhereDrawn gives them) and dropped once none is
+// drawn.
+// CursorSequence: ESC [ count final into `bytes` (room for 24), nothing for
+// a count of 0 or less; gives its length.
+bool InForeground();
+std::size_t CursorSequence(long count, char final, char* bytes);
+void NoteEntryDrawn(const editing::DrawnRows& rows);
+void NoteNoEntry();
+
+// entry_resize.cpp: what a change of the terminal's width to `width` did to
+// the entry drawn as `rows` (at the old width), told by the column (from 0)
+// the terminal then says its cursor is in, -1 when it did not say. When the
+// terminal rewrapped its rows, the entry's start is `rows_up` rows above the
+// cursor, in `start_column`; otherwise the rows stayed where they were.
+// The cursor then stands at `cursor`, counted from column 0 of the entry's
+// first row at the new width, with a wrap pending before it when `pending`.
+struct ResizedRows {
+    bool rewrapped = false;
+    long rows_up = 0;
+    int start_column = 0;
+    long cursor = 0;
+    bool pending = false;
+};
+ResizedRows RowsAfterResize(const editing::DrawnRows& rows, int width, int column);
 
 // clock.cpp: the calendar record of a moment, `seconds` since 1970 and
 // `nanoseconds`, in UTC or in the local zone.

@@ -1,8 +1,8 @@
 // Only the terminal's side of line editing lives here: when the layer edits a
 // line itself, the mode and the reads around the editor of
-// platform/editing/line_editing.h, the drawing going out, and the keys read
-// ahead of the edited line. What the keys do and how the entry is drawn is
-// portable.
+// platform/editing/line_editing.h, the drawing going out, and what the
+// signals during the read ask of it. What the keys do and how the entry is
+// drawn is portable; the keys read ahead live in keys_ahead.cpp.
 //
 // A terminal's canonical mode knows Backspace, Ctrl+U and Ctrl+W only: an
 // arrow or Delete would put its escape sequence into the line. So where the
@@ -20,212 +20,118 @@
 // next read of either kind; a flush of the input drops them too.
 //
 // A signal during the read meets the program's disposition as in a key read
-// (terminal_mode.cpp). When the process goes on, the entry is drawn again
-// where the cursor then stands: at the start of the row after a stop (the
-// shell has ended its line), after what a handler wrote if it wrote; a resize
-// draws it again at the new width.
+// (terminal_mode.cpp); before an end or a stop the cursor goes below the
+// entry (entry_leaving.cpp). When the process goes on, the entry is drawn
+// again where the cursor then stands: at the start of the row after a stop
+// (the shell has ended its line), after what a handler wrote if it wrote,
+// and where it was after a continue without a stop; a resize draws it again
+// at the new width, where the terminal's kind of resize has left its start
+// (entry_resize.cpp). From the background nothing is drawn.
 
-#include <sys/ioctl.h>
-#include <sys/select.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstring>
-
 #include "platform/delivery.h"
 #include "platform/editing/line_editing.h"
+#include "platform/posix/borrowed_signals.h"
 #include "platform/posix/internal.h"
 
 namespace console80::platform::posix {
 namespace {
 
-// Room for what one read of the terminal gives in non-canonical mode.
-struct KeysAhead {
-    unsigned char bytes[4096];
-    std::size_t start = 0;
-    std::size_t end = 0;
-};
-KeysAhead ahead;
-
 // The read being edited.
 struct EditedRead {
     int fd = -1;
     int width = 80;
-    std::size_t typed_before = 0;  // bytes the terminal held when the read began
     unsigned long output_operations = 0;
 };
 EditedRead edited;
-
-// ------------------------------------------------------------- Waiting
-
-timespec TimeLeft(const timespec& deadline) {
-    const int left_ms = MillisecondsUntil(deadline);
-    return {left_ms / 1000, static_cast<long>(left_ms % 1000) * 1000000L};
-}
-
-enum class Waited { kReadable, kTimedOut, kSignalled };
-
-// A wait within a key, to a deadline on the monotonic clock, so that no
-// signal lengthens it. The borrowed signals are let through only inside the
-// wait, so that one that comes just before it is not left unseen.
-Waited WaitForKeys(int fd, const timespec& deadline) {
-    const sigset_t borrowed = BorrowedSignalSet();
-    sigset_t outside;
-    sigprocmask(SIG_BLOCK, &borrowed, &outside);
-    if (AnySignalSeen()) {
-        sigprocmask(SIG_SETMASK, &outside, nullptr);
-        return Waited::kSignalled;
-    }
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(fd, &readable);
-    const timespec left = TimeLeft(deadline);
-    const int result = ::pselect(fd + 1, &readable, nullptr, nullptr, &left, &outside);
-    const int error = errno;
-    sigprocmask(SIG_SETMASK, &outside, nullptr);
-    if (result > 0) {
-        return Waited::kReadable;
-    }
-    if (result < 0 && error == EINTR) {
-        return Waited::kSignalled;
-    }
-    // A descriptor that cannot be waited on is read, and its read fails.
-    return result < 0 ? Waited::kReadable : Waited::kTimedOut;
-}
-
-// ------------------------------------------------------------- Keys
-
-bool HasKeysAhead() { return ahead.start < ahead.end; }
-
-// NUL, in what the terminal held when the read began, is where Ctrl+D ended a
-// line in canonical mode; typed now, NUL is a key of no use.
-void MarkEndsOfFile(unsigned char* bytes, std::size_t count, unsigned char end_of_file) {
-    for (std::size_t i = 0; i < count && edited.typed_before > 0; ++i, --edited.typed_before) {
-        if (bytes[i] == 0) {
-            bytes[i] = end_of_file;
-        }
-    }
-}
-
 editing::Settings settings;
-
-unsigned char EndOfFileKey() { return settings.end_of_file == 0 ? 0x04 : settings.end_of_file; }
-
-enum class Read { kKeys, kInterrupted, kEnded };
-
-// What the terminal has is added after the keys still ahead. The read waits
-// when there is nothing yet, until a key or a signal.
-Read ReadMoreKeys() {
-    const std::size_t kept = ahead.end - ahead.start;
-    std::memmove(ahead.bytes, ahead.bytes + ahead.start, kept);
-    ahead.start = 0;
-    ahead.end = kept;
-    if (kept == sizeof ahead.bytes) {
-        return Read::kKeys;
-    }
-    const ssize_t got = ::read(edited.fd, ahead.bytes + kept, sizeof ahead.bytes - kept);
-    if (got < 0 && errno == EINTR) {
-        return Read::kInterrupted;
-    }
-    if (got <= 0) {
-        return Read::kEnded;
-    }
-    MarkEndsOfFile(ahead.bytes + kept, static_cast<std::size_t>(got), EndOfFileKey());
-    ahead.end += static_cast<std::size_t>(got);
-    return Read::kKeys;
-}
-
-// A cursor position report, ESC [ row ; column R, among the keys ahead: taken
-// out, and its column (from 1) given; 0 when there is none yet.
-int TakeCursorReport() {
-    for (std::size_t at = ahead.start; at + 1 < ahead.end; ++at) {
-        if (ahead.bytes[at] != 0x1B || ahead.bytes[at + 1] != '[') {
-            continue;
-        }
-        std::size_t end = at + 2;
-        unsigned numbers[2] = {0, 0};
-        int number = 0;
-        while (end < ahead.end && number < 2 &&
-               ((ahead.bytes[end] >= '0' && ahead.bytes[end] <= '9') || ahead.bytes[end] == ';')) {
-            if (ahead.bytes[end] == ';') {
-                ++number;
-            } else if (numbers[number] < 10000) {
-                numbers[number] = numbers[number] * 10 + (ahead.bytes[end] - '0');
-            }
-            ++end;
-        }
-        if (end < ahead.end && ahead.bytes[end] == 'R' && number == 1 && numbers[1] > 0) {
-            std::memmove(ahead.bytes + at, ahead.bytes + end + 1, ahead.end - end - 1);
-            ahead.end -= end + 1 - at;
-            return static_cast<int>(numbers[1]);
-        }
-    }
-    return 0;
-}
 
 // How long a terminal may take to say where its cursor is; one that never
 // answers costs this once per handler that ran.
 constexpr int cursor_report_wait_ms = 250;
 
-// Where the terminal's cursor stands, asked of the terminal itself (column
-// from 0), or -1 when it does not say. Keys typed meanwhile stay ahead.
-int AskCursorColumn() {
+void NoteSignalsSeen();
+
+// Where the terminal's cursor stands, asked of the terminal itself (row and
+// column from 0), or -1 and -1 when it does not say. Keys typed meanwhile stay
+// ahead, and signals meanwhile are met after it.
+CursorReport AskCursorPlace() {
     Emit(STDOUT_FILENO, "\x1b[6n", 4);
     SendGathered();
     const timespec deadline = DeadlineAfter(cursor_report_wait_ms);
     for (;;) {
-        const int column = TakeCursorReport();
-        if (column > 0) {
-            return column - 1;
+        const CursorReport report = TakeCursorReport();
+        if (report.column > 0) {
+            return {report.row - 1, report.column - 1};
         }
-        const Waited waited = WaitForKeys(edited.fd, deadline);
+        const Waited waited = WaitForKeys(deadline);
         if (waited == Waited::kTimedOut || (waited == Waited::kReadable && ReadMoreKeys() == Read::kEnded)) {
-            return -1;
+            return {-1, -1};
         }
         if (waited == Waited::kSignalled) {
-            TakeSignalsSeen();
+            NoteSignalsSeen();
         }
     }
 }
+
+int AskCursorColumn() { return AskCursorPlace().column; }
 
 // ------------------------------------------------------------- Drawing
 
 void EmitDrawing(const char* bytes, std::size_t count) { Emit(STDOUT_FILENO, bytes, count); }
 
 // What the editor drew goes out in one write, and the layer knows where the
-// cursor stands. Each drawing is one output call: what a signal's handler
-// writes meanwhile goes out after it, whole.
+// cursor stands, and how a signal's handler leaves the entry. Each drawing is
+// one output call: what a signal's handler writes meanwhile goes out after
+// it, whole.
 void SendDrawing() {
     ReleaseHeldLead(STDOUT_FILENO);
     SendGathered();
     TrackCursorAt(editing::CursorPosition());
     edited.output_operations = TerminalOutputCount();
+    NoteEntryDrawn(editing::WhereDrawn());
 }
 
 int StartOfEntryAt(editing::RowPosition position, int width) {
     return position.wrap_pending ? width : position.column;
 }
 
+bool LibraryWroteSinceDrawing() { return TerminalOutputCount() != edited.output_operations; }
+
 // Where the library wrote since the last drawing (a handler of any signal, at
-// once or held until the drawing was out), the entry is drawn again after it.
-void DrawChanges() {
-    const OutputCall call;
-    BeginTerminalOutput(STDOUT_FILENO);
-    if (TerminalOutputCount() != edited.output_operations) {
+// once or held until the drawing was out), the whole entry is drawn again
+// after it.
+void DrawAnewIfWritten() {
+    if (LibraryWroteSinceDrawing()) {
         edited.width = TerminalColumns(STDOUT_FILENO);
         editing::DrawAnew(StartOfEntryAt(TrackedCursor(), edited.width), edited.width);
-    } else {
-        editing::Draw();
     }
+}
+
+// From the background nothing is drawn: the terminal belongs to another job.
+void DrawChanges() {
+    if (!InForeground()) {
+        return;
+    }
+    const OutputCall call;
+    BeginTerminalOutput(STDOUT_FILENO);
+    DrawAnewIfWritten();
+    editing::Draw();
     SendDrawing();
 }
 
+// A handler may have written after the last look for keys: the line break
+// follows the entry drawn again.
 void DrawLineBreak() {
     const OutputCall call;
     BeginTerminalOutput(STDOUT_FILENO);
+    DrawAnewIfWritten();
     editing::DrawLineBreak();
     SendDrawing();
+    NoteNoEntry();
 }
 
 // A handler may have written, with the library or on its own: the terminal
@@ -247,21 +153,81 @@ void AfterHandler(int width) {
     }
 }
 
-// After a stop the shell has ended its line; CR makes sure of the column.
-void AfterSignals() {
-    const OutputCall call;
+// A terminal that rewrapped its rows has the entry's start elsewhere: from
+// there everything below is erased and the entry drawn again at the new
+// width. A start it rewrapped into the rows above the screen is out of reach:
+// its rewrap stands as the entry's layout. One that kept its rows, or did not
+// say where its cursor went, gets the redraw from the rows as they were.
+void AfterResize(int width) {
+    const editing::DrawnRows rows = editing::WhereDrawn();
+    const CursorReport place = AskCursorPlace();
+    const ResizedRows resized = RowsAfterResize(rows, width, place.column);
+    edited.width = width;
+    if (!resized.rewrapped) {
+        editing::Resize(width);
+    } else if (resized.rows_up > place.row) {
+        editing::TakeRewrap(resized.start_column, width, resized.cursor, resized.pending);
+        editing::Draw();
+    } else {
+        char move[64];
+        std::size_t length = 0;
+        move[length++] = '\r';
+        length += CursorSequence(resized.rows_up, 'A', move + length);
+        length += CursorSequence(resized.start_column, 'C', move + length);
+        Emit(STDOUT_FILENO, move, length);
+        Emit(STDOUT_FILENO, "\x1b[J", 3);
+        editing::DrawAnew(resized.start_column, width);
+    }
+}
+
+// What the signals did, kept until the process is in the foreground again.
+struct SignalsToMeet {
+    bool stopped = false;  // the entry left below, the shell's own line after it
+    bool moved = false;    // a handler ran, or a continue came: the cursor may be elsewhere
+    bool resized = false;
+};
+SignalsToMeet to_meet;
+
+void NoteSignalsSeen() {
     const SignalsSeen seen = TakeSignalsSeen();
-    BeginTerminalOutput(STDOUT_FILENO);
+    to_meet.stopped = to_meet.stopped || seen.stopped;
+    to_meet.moved = to_meet.moved || seen.continued || seen.resumed;
+    to_meet.resized = to_meet.resized || seen.resized;
+}
+
+// After a stop the shell has ended its line; CR makes sure of the column. A
+// continue without a stop (sent alone, or after a stop no handler sees)
+// leaves the entry where it stands unless the terminal says the cursor went
+// elsewhere. In the background nothing is drawn; the terminal stops the
+// process as soon as it reads, and a continue into the foreground draws.
+void MeetSignals(const SignalsToMeet& signals) {
     const int width = TerminalColumns(STDOUT_FILENO);
-    if (seen.continued) {
+    if (signals.stopped) {
         Emit(STDOUT_FILENO, "\r", 1);
         edited.width = width;
         editing::DrawAnew(0, width);
-    } else if (seen.resumed) {
+    } else if (signals.moved) {
         AfterHandler(width);
-    } else if (seen.resized && width != edited.width) {
-        edited.width = width;
-        editing::Resize(width);
+    } else if (signals.resized && width != edited.width) {
+        AfterResize(width);
+    }
+}
+
+bool AnyToMeet() { return to_meet.stopped || to_meet.moved || to_meet.resized; }
+
+// Signals that come while the terminal is asked where its cursor is are met
+// after the ones before them.
+void AfterSignals() {
+    const OutputCall call;
+    NoteSignalsSeen();
+    if (!InForeground()) {
+        return;
+    }
+    BeginTerminalOutput(STDOUT_FILENO);
+    while (AnyToMeet()) {
+        const SignalsToMeet signals = to_meet;
+        to_meet = SignalsToMeet{};
+        MeetSignals(signals);
     }
     SendDrawing();
 }
@@ -282,7 +248,7 @@ int NextEditedByte(HANDLE, int wait_ms) {
         if (wait_ms < 0) {
             read = ReadMoreKeys();
         } else {
-            const Waited waited = WaitForKeys(edited.fd, deadline);
+            const Waited waited = WaitForKeys(deadline);
             if (waited == Waited::kTimedOut) {
                 return -1;
             }
@@ -292,18 +258,13 @@ int NextEditedByte(HANDLE, int wait_ms) {
             return -1;
         }
     }
-    return ahead.bytes[ahead.start++];
-}
-
-void PutBack(int byte) {
-    if (byte < 0) {
-        return;
+    // A handler that ran during a read the system restarted (SA_RESTART) is
+    // seen only now: before the key is taken, the entry is drawn after what
+    // it wrote.
+    if (LibraryWroteSinceDrawing()) {
+        DrawChanges();
     }
-    if (ahead.start == 0) {
-        // Only a byte just taken comes back, so there is room before it.
-        return;
-    }
-    ahead.bytes[--ahead.start] = static_cast<unsigned char>(byte);
+    return TakeKeyAhead();
 }
 
 editing::Settings SettingsOf(const termios& mode) {
@@ -319,11 +280,6 @@ editing::Settings SettingsOf(const termios& mode) {
     found.utf8 = !TerminalIsEightBit();
     found.newline_returns = (mode.c_oflag & OPOST) != 0 && (mode.c_oflag & ONLCR) != 0;
     return found;
-}
-
-std::size_t BytesWaitingIn(int fd) {
-    int count = 0;
-    return ::ioctl(fd, FIONREAD, &count) == 0 && count > 0 ? static_cast<std::size_t>(count) : 0;
 }
 
 bool SameTerminal(int input, int output) {
@@ -349,8 +305,9 @@ bool TakeEditedLine(int fd) {
     edited.width = TerminalColumns(STDOUT_FILENO);
     EnterLineEditingMode(fd);
     TakeSignalsSeen();
-    edited.typed_before = BytesWaitingIn(fd);
+    BeginKeysAhead(fd, settings.end_of_file == 0 ? 0x04 : settings.end_of_file);
     edited.output_operations = TerminalOutputCount();
+    to_meet = SignalsToMeet{};
     editing::Begin(settings, StartOfEntryAt(TrackedCursor(), edited.width), edited.width,
                    EmitDrawing);
 
@@ -359,10 +316,11 @@ bool TakeEditedLine(int fd) {
     while (outcome == editing::Outcome::kGoesOn) {
         outcome = editing::Apply(editing::ReadKeyPress(source, settings));
     }
-    PutBack(source.held);
+    PutBackKey(source.held);
     if (outcome == editing::Outcome::kDone) {
         DrawLineBreak();
     }
+    NoteNoEntry();
     ApplyTerminalMode(fd, line_mode);
     if (outcome != editing::Outcome::kDone) {
         return false;
@@ -374,9 +332,5 @@ bool TakeEditedLine(int fd) {
     delivery::PresentLine(line, length);
     return true;
 }
-
-int TakeKeyAhead() { return HasKeysAhead() ? ahead.bytes[ahead.start++] : -1; }
-
-void DropKeysAhead() { ahead.start = ahead.end = 0; }
 
 }  // namespace console80::platform::posix

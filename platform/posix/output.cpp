@@ -1,7 +1,7 @@
-// Only POSIX output lives here: the standard handles, the output buffer and the
-// writes that empty it. The cursor and colour sequences live in
-// terminal_text.cpp, and how bytes are translated for a terminal in
-// text_translation.cpp.
+// Only POSIX output lives here: the standard handles and the output buffer.
+// The write(2) calls that empty it live in writes.cpp, the cursor and colour
+// sequences in terminal_text.cpp, and how bytes are translated for a terminal
+// in text_translation.cpp.
 //
 // On a terminal every output operation is written out before it returns, in
 // one write: a person watches it arrive, and a program that writes on its own
@@ -10,12 +10,9 @@
 // before a read that has to wait for its input, at the exit, and whenever the
 // buffer fills; its bytes go out exactly as written.
 
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 
-#include <poll.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include "platform/posix/internal.h"
@@ -24,62 +21,17 @@ namespace console80::platform {
 namespace posix {
 namespace {
 
-// Writes every byte, continuing after partial writes. A write that fails for
-// good (closed descriptor, full disk, reader gone) drops the rest silently.
-void WriteEvery(int fd, const char* bytes, std::size_t count) {
-    while (count > 0) {
-        const ssize_t done = RetryOnInterrupt([&] { return ::write(fd, bytes, count); });
-        if (done < 0 && errno == EAGAIN) {
-            pollfd writable{fd, POLLOUT, 0};
-            RetryOnInterrupt([&] { return ::poll(&writable, 1, -1); });
-            continue;
-        }
-        if (done <= 0) {
-            return;
-        }
-        bytes += done;
-        count -= static_cast<std::size_t>(done);
-    }
-}
-
-// A write to a pipe or socket whose reader has gone raises SIGPIPE, which
-// would end the program by default; a refused write of ours must be without
-// effect, and the program's disposition is the program's. So the signal is
-// held off around our write, and one that our write raised is taken away; one
-// that was waiting before stays. A terminal raises no SIGPIPE.
-void WriteAll(int fd, const char* bytes, std::size_t count) {
-    if (IsTerminal(fd)) {
-        WriteEvery(fd, bytes, count);
-        return;
-    }
-    sigset_t broken_pipe;
-    sigemptyset(&broken_pipe);
-    sigaddset(&broken_pipe, SIGPIPE);
-    sigset_t previous;
-    pthread_sigmask(SIG_BLOCK, &broken_pipe, &previous);
-    sigset_t waiting;
-    sigpending(&waiting);
-    const bool waiting_before = sigismember(&waiting, SIGPIPE) == 1;
-    WriteEvery(fd, bytes, count);
-    if (!waiting_before) {
-        sigpending(&waiting);
-        if (sigismember(&waiting, SIGPIPE) == 1) {
-            const timespec no_wait{0, 0};
-            RetryOnInterrupt([&] { return ::sigtimedwait(&broken_pipe, nullptr, &no_wait); });
-        }
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-}
-
 // Room for the translation of any line that the input side echoes (4095
 // characters, each at most three bytes on a terminal) and of every text the
-// library writes, so that each goes out in one write.
+// library writes, so that each goes out in one write. The bytes stand apart
+// from the descriptor's -1, all zero, so that they take no room in a program's
+// file (a WebAssembly module keeps every initialised byte).
 struct OutputBuffer {
     int fd = -1;
     std::size_t used = 0;
-    char bytes[16384];
 };
 OutputBuffer output;
+char output_bytes[16384];
 
 void RegisterExitFlush() {
     static bool registered = false;
@@ -116,12 +68,12 @@ void UseOutput(int fd) {
 void Emit(int fd, const char* bytes, std::size_t count) {
     UseOutput(fd);
     while (count > 0) {
-        if (output.used == sizeof output.bytes) {
+        if (output.used == sizeof output_bytes) {
             SendGathered();
         }
-        const std::size_t room = sizeof output.bytes - output.used;
+        const std::size_t room = sizeof output_bytes - output.used;
         const std::size_t part = count < room ? count : room;
-        std::memcpy(output.bytes + output.used, bytes, part);
+        std::memcpy(output_bytes + output.used, bytes, part);
         output.used += part;
         bytes += part;
         count -= part;
@@ -130,7 +82,7 @@ void Emit(int fd, const char* bytes, std::size_t count) {
 
 void SendGathered() {
     if (output.used > 0) {
-        WriteAll(output.fd, output.bytes, output.used);
+        WriteAll(output.fd, output_bytes, output.used);
         output.used = 0;
     }
 }

@@ -1,6 +1,6 @@
 // Only the terminal's own mode lives here: the termios settings for a console
-// input mode, and the signals borrowed while another mode than the one found
-// is in force. What is read in either mode lives in input.cpp.
+// input mode, the signals borrowed while another mode than the one found
+// is in force, and the terminal's size and its discarding of typed-ahead keys. What is read in either mode lives in input.cpp.
 //
 // The terminal's mode as found is saved once, on the first mode change, and put
 // back when line mode returns, at exit, and on every signal that could end or
@@ -9,7 +9,7 @@
 //
 // The signals are the program's. Only while another mode is in force (a key
 // read, a line edited in the layer) are the dispositions of SIGTERM, SIGHUP,
-// SIGINT, SIGQUIT, SIGTSTP, SIGCONT and SIGWINCH borrowed, and exactly what
+// SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT and SIGWINCH borrowed, and exactly what
 // the program had is put back with line mode; what it ignores stays ignored
 // (SIGWINCH, which changes nothing when ignored, is watched then too). A
 // borrowed signal first puts the found mode back, then meets what the program
@@ -21,9 +21,11 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/posix/borrowed_signals.h"
 #include "platform/posix/internal.h"
 
 namespace console80::platform::posix {
@@ -38,9 +40,11 @@ volatile std::sig_atomic_t continued = 0;
 volatile std::sig_atomic_t seen_resize = 0;
 volatile std::sig_atomic_t seen_resume = 0;
 volatile std::sig_atomic_t seen_continue = 0;
+volatile std::sig_atomic_t seen_stop = 0;
 
 // The signals whose handlers read or set the terminal's mode.
-constexpr int mode_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH};
+constexpr int mode_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP,
+                                SIGTTIN, SIGTTOU, SIGCONT, SIGWINCH};
 constexpr std::size_t mode_signal_count = sizeof mode_signals / sizeof mode_signals[0];
 
 struct BorrowedSignal {
@@ -110,17 +114,39 @@ void CatchBorrowed(int signal_number) {
     sigaction(signal_number, &ours, nullptr);
 }
 
+bool IsStop(int signal_number) {
+    return signal_number == SIGTSTP || signal_number == SIGTTIN || signal_number == SIGTTOU;
+}
+
+// Whether a continue came while the mode signals are held off: after a stop
+// the system always sends one.
+bool ContinueWaits() {
+    sigset_t waiting;
+    sigemptyset(&waiting);
+    return sigpending(&waiting) == 0 && sigismember(&waiting, SIGCONT) == 1;
+}
+
+// A process group that leads its session (a program a terminal or tmux
+// started itself, with no shell) has no shell to continue it: the system
+// drops its stops. Known when the signals are borrowed, outside any handler.
+bool stops_dropped = false;
+
 // The default action: the end of the process, or a stop until a continue. A
-// continue needs nothing more. True when the process goes on.
+// continue needs nothing more. True when the process goes on. Whatever the
+// shell writes next lands below an entry being edited; a stop that the
+// system will drop leaves the entry where it is.
 bool MeetDefaultAction(int signal_number) {
     if (signal_number == SIGCONT) {
         return true;
+    }
+    if (!IsStop(signal_number) || !stops_dropped) {
+        LeaveEditedEntry();
     }
     struct sigaction default_action{};
     default_action.sa_handler = SIG_DFL;
     sigemptyset(&default_action.sa_mask);
     sigaction(signal_number, &default_action, nullptr);
-    if (signal_number == SIGTSTP) {
+    if (IsStop(signal_number)) {
         sigset_t stop;
         sigemptyset(&stop);
         sigaddset(&stop, signal_number);
@@ -130,6 +156,9 @@ bool MeetDefaultAction(int signal_number) {
         // (an orphaned process group); it goes on reading in the altered mode.
         CatchBorrowed(signal_number);
         continued = 1;
+        if (ContinueWaits()) {
+            seen_stop = 1;
+        }
         return true;
     }
     // Held off while this handler runs; the default action ends the process as
@@ -205,6 +234,7 @@ void BorrowSignals(bool watch_resize) {
     if (borrowing) {
         return;
     }
+    stops_dropped = ::getpgrp() == ::getsid(0);
     for (std::size_t i = 0; i < mode_signal_count; ++i) {
         sigaction(mode_signals[i], nullptr, &borrowed[i].program);
         borrowed[i].caught = mode_signals[i] == SIGWINCH ? watch_resize
@@ -293,6 +323,18 @@ void ApplyTerminalMode(int fd, DWORD mode) { SetMode(fd, mode, false); }
 
 void EnterLineEditingMode(int fd) { SetMode(fd, ENABLE_PROCESSED_INPUT, true); }
 
+bool AskTerminalSize(int fd, int* rows, int* columns) {
+    winsize size{};
+    if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+        return false;
+    }
+    *rows = size.ws_row;
+    *columns = size.ws_col;
+    return true;
+}
+
+void DiscardTypedAhead(int fd) { ::tcflush(fd, TCIFLUSH); }
+
 bool TakeContinued() {
     if (continued == 0) {
         return false;
@@ -303,16 +345,20 @@ bool TakeContinued() {
 
 sigset_t BorrowedSignalSet() { return ModeSignals(); }
 
-bool AnySignalSeen() { return seen_resize != 0 || seen_resume != 0 || seen_continue != 0; }
+bool AnySignalSeen() {
+    return seen_resize != 0 || seen_resume != 0 || seen_continue != 0 || seen_stop != 0;
+}
 
 SignalsSeen TakeSignalsSeen() {
     SignalsSeen seen;
     seen.resized = seen_resize != 0;
     seen.resumed = seen_resume != 0;
     seen.continued = seen_continue != 0;
+    seen.stopped = seen_stop != 0;
     seen_resize = 0;
     seen_resume = 0;
     seen_continue = 0;
+    seen_stop = 0;
     return seen;
 }
 

@@ -35,8 +35,6 @@
 // attribute changes write nothing, as a console refuses them on a handle that
 // is not a console.
 
-#include <sys/ioctl.h>
-
 #include "platform/posix/internal.h"
 
 namespace console80::platform {
@@ -212,12 +210,12 @@ struct ScreenSize {
 
 // The terminal's own size, or the console's 80 x 25 where it tells none.
 ScreenSize SizeOf(int fd) {
-    winsize size{};
-    if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    ScreenSize size;
+    if (!AskTerminalSize(fd, &size.rows, &size.columns)) {
         return {};
     }
-    TrackWidth(size.ws_col);
-    return {size.ws_row, size.ws_col};
+    TrackWidth(size.columns);
+    return size;
 }
 
 bool AllBlanks(const unsigned char* bytes, std::size_t count) {

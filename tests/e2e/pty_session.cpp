@@ -309,7 +309,9 @@ PtySession::~PtySession() {
     }
 }
 
-void PtySession::Answer(const char* bytes, std::size_t count) { WriteAll(master_.get(), bytes, count); }
+void PtySession::Answer(const char* bytes, std::size_t count) {
+    if (answers_queries_) WriteAll(master_.get(), bytes, count);
+}
 
 bool PtySession::ReadTerminal(int wait_ms) {
     if (closed_) return false;
@@ -444,6 +446,19 @@ void PtySession::WaitForScreenText(std::string_view text, std::chrono::milliseco
             Fail(quoted + " not shown within " + std::to_string(timeout.count()) + " ms");
         }
         ReadTerminal(std::min(kPollMs, MillisecondsUntil(deadline)));
+    }
+}
+
+void PtySession::WaitForScreen(const std::function<bool(const ScreenSnapshot&)>& shown, std::string_view what,
+                               std::chrono::milliseconds timeout) {
+    const auto deadline = Clock::now() + timeout;
+    const std::string named(what);
+    while (!shown(Screen())) {
+        if (closed_) Fail("the program closed the terminal before showing " + named);
+        if (Clock::now() >= deadline) {
+            Fail(named + " not shown within " + std::to_string(timeout.count()) + " ms");
+        }
+        ReadTerminal(std::min(kQuietMs, MillisecondsUntil(deadline)));
     }
 }
 

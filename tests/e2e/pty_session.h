@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -120,12 +121,21 @@ public:
     void WaitForScreenText(std::string_view text,
                            std::chrono::milliseconds timeout = kDefaultTimeout);
 
+    // Reads the terminal until `shown` holds for the screen, as
+    // WaitForScreenText does for a text; `what` names it when it times out.
+    void WaitForScreen(const std::function<bool(const ScreenSnapshot&)>& shown, std::string_view what,
+                       std::chrono::milliseconds timeout = kDefaultTimeout);
+
     // Writes the bytes as typed keys: "\r" is Enter. Send one input item per WaitForInput.
     void Type(std::string_view bytes);
 
     // Reads the terminal until the program and everything it started have
     // closed it, then reaps the program. Throws on timeout.
     ExitStatus WaitForExit(std::chrono::milliseconds timeout = kDefaultTimeout);
+
+    // Whether the terminal answers what the program asks of it (where its
+    // cursor is, ...): on by default; off, as a terminal that never answers.
+    void AnswerQueries(bool answer) { answers_queries_ = answer; }
 
     void Signal(int signal);
     // Gives the terminal a new size, as a person resizing its window does.
@@ -160,6 +170,7 @@ private:
     std::unique_ptr<VTerm, VTermDeleter> vterm_;
     std::string output_;
     int lines_scrolled_off_ = 0;
+    bool answers_queries_ = true;
     bool closed_ = false;  // every descriptor of the terminal's other side is closed
     std::optional<ExitStatus> exit_status_;
 };

@@ -15,7 +15,8 @@
 //   - keys: a byte that arrives within 50 ms after Esc belongs to it (an
 //     escape sequence, or Alt with that byte), each byte of a sequence within
 //     50 ms after the one before, or the sequence ends there; a sequence
-//     yields no key; a pipe's LF is Enter (13);
+//     yields no key; the bytes of an edited line's UTF-8 character are waited
+//     for however far apart; a pipe's LF is Enter (13);
 //   - the readers: ReadString's limits, the parsing rules of the two number
 //     readers and their messages, WaitForEnter's prompt and its flush;
 //   - every console read's count and bytes, every byte written, the input
@@ -453,11 +454,12 @@ private:
         if (byte >= 0xE0 && byte <= 0xEF) length = 3;
         if (byte >= 0xF0 && byte <= 0xF4) length = 4;
         if (length == 0) return key;
-        // A character's bytes come together; a byte that cannot be one of
-        // them is the next key's, and the character is dropped.
+        // A character's bytes are waited for however far apart they come; a
+        // byte that cannot be one of them is the next key's, and the
+        // character is dropped.
         std::string character(1, static_cast<char>(byte));
         while (character.size() < length) {
-            const int next = input_.Peek(kEscapeWaitMs);
+            const int next = input_.Peek(-1);
             if (!IsContinuation(next)) return key;
             input_.Take(0);  // it has arrived: taken at once
             character += static_cast<char>(next);

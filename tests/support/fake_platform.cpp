@@ -23,11 +23,41 @@ World& TheWorld() {
     return world;
 }
 
+// C code runs with the direction flag clear; the calls from assembly must see
+// to it that it is.
+bool DirectionFlag() {
+#if defined(__x86_64__)
+    return (__builtin_ia32_readeflags_u64() & 0x400) != 0;
+#elif defined(__i386__)
+    return (__builtin_ia32_readeflags_u32() & 0x400) != 0;
+#else
+    return false;
+#endif
+}
+
+// A frame's base, just below the return address and the caller's saved frame
+// pointer, lies 16 (x86-64) or 8 (i386) bytes off a 16-byte boundary when the
+// call came from an aligned stack, as the System V conventions have it: also
+// in the frames below a call from assembly. (32-bit Windows asks for 4 bytes
+// alone.)
+[[gnu::noinline]] bool AlignedStack() {
+    const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+#if defined(__x86_64__)
+    return frame % 16 == 0;
+#elif defined(__i386__) && !defined(_WIN32)
+    return frame % 16 == 8;
+#else
+    return frame % 4 == 0;
+#endif
+}
+
 Call& Record(Op op, HANDLE handle = {}, DWORD number = 0) {
     Call call{};
+    call.aligned_stack = AlignedStack();
     call.op = op;
     call.handle = handle;
     call.number = number;
+    call.direction_flag = DirectionFlag();
     return TheWorld().calls.emplace_back(call);
 }
 

@@ -49,6 +49,8 @@ struct Call {
     WORD attribute = 0;      // SetTextAttribute
     const void* count_word = nullptr;  // WriteConsole / ReadConsole: the out word
     bool reserved_null = true;         // WriteConsole / ReadConsole: the last argument
+    bool direction_flag = false;       // x86: the direction flag was set at the call
+    bool aligned_stack = true;         // x86 System V: the stack as aligned as the C convention has it
 };
 
 struct Cell {

@@ -3,9 +3,12 @@
 # <console80/console.h> declares, and names under the console80 namespace.
 # Any other global symbol could clash with a program's own, or be taken for
 # one of them without a word.
-#   cmake -DNM=nm -DARCHIVE=libconsole80.a -DHEADER=console.h -P archive_symbols.cmake
+#   cmake -DNM=nm -DARCHIVE=libconsole80.a -DHEADER=console.h [-DABSENT=names]
+#     -P archive_symbols.cmake
 # The names of the header are read from its declarations (each marked
-# CONSOLE80_API), so that a routine added there is expected here too.
+# CONSOLE80_API), so that a routine added there is expected here too; ABSENT
+# names those it declares only for other processors (ShowCallerRegisters64
+# on i386).
 cmake_policy(VERSION 3.25)
 foreach(variable NM ARCHIVE HEADER)
   if(NOT ${variable})
@@ -26,6 +29,9 @@ foreach(declaration IN LISTS declarations)
   endif()
 endforeach()
 list(REMOVE_DUPLICATES header_names)
+if(ABSENT)
+  list(REMOVE_ITEM header_names ${ABSENT})
+endif()
 # The header's inline helpers: an unoptimised build may keep them, as weak
 # definitions that every program including the header makes alike.
 file(STRINGS ${HEADER} inline_declarations REGEX "^(CONSOLE80_INLINE|inline) ")
@@ -68,6 +74,9 @@ foreach(line IN LISTS lines)
   elseif(type STREQUAL "W" AND name MATCHES "^([A-Za-z_][A-Za-z0-9_]*)(\\(.*\\))?$" AND
          CMAKE_MATCH_1 IN_LIST inline_names)
   elseif((type STREQUAL "W" AND name MATCHES "^std::") OR name MATCHES "^__odr_asan\\.")
+  # GCC's helpers of 32-bit position-independent code, hidden, and one copy
+  # of each in a program, whoever brought it.
+  elseif(name MATCHES "^__x86\\.get_pc_thunk\\.[a-z]+$")
   else()
     list(APPEND strangers "${type} ${name}")
   endif()

@@ -170,6 +170,24 @@ CONSOLE80_API void ShowMemory(uint32_t address, uint32_t count, uint32_t unit_si
 // C++ also calls it as ShowMemory(memory, count, unit_size).
 CONSOLE80_API void ShowMemoryAt(const void* memory, uint32_t count, uint32_t unit_size);
 
+// The caller's own registers, for programs in assembly on the x86 processors
+// (declared where __i386__ or __x86_64__ is defined). Writes the 174-byte dump
+// of EAX to EBP as they were at the call, ESP as the caller held it before its
+// call instruction, EIP the address just after that call and EFL the caller's
+// whole flags word, and returns with every general register and every bit of
+// the flags word as they were; any stack alignment will do. On x86-64 the
+// values are the low halves of RAX to RBP, RSP, RIP and RFLAGS.
+#if defined(__i386__) || defined(__x86_64__)
+CONSOLE80_API void ShowCallerRegisters(void);
+#endif
+// The same for the sixteen registers of x86-64 (declared where __x86_64__ is
+// defined): writes the 438-byte dump of RAX to R15, RSP, RIP and RFLAGS in 16
+// hexadecimal digits each, with the CF, SF, ZF and OF digits, and returns
+// with every general register and every bit of the flags word as they were.
+#if defined(__x86_64__)
+CONSOLE80_API void ShowCallerRegisters64(void);
+#endif
+
 // ------------------------------------------------------------------ Text
 
 // Bytes before the first NUL.

@@ -1,0 +1,25 @@
+// What terminal_mode.cpp tells the line editor of the signals it borrows: only
+// declarations, apart from internal.h, since a system without signals (WASI)
+// shares the rest of the layer and has no sigset_t.
+#pragma once
+
+#include <csignal>
+
+namespace console80::platform::posix {
+
+// The signals borrowed while another mode than the one found is in force, and
+// what they did since the last look: the terminal changed its size, the
+// process went on after a signal's handler or the default action, the process
+// was continued.
+sigset_t BorrowedSignalSet();
+// A stop is one of the default action's that a continue ended.
+struct SignalsSeen {
+    bool resized = false;
+    bool resumed = false;
+    bool continued = false;
+    bool stopped = false;
+};
+bool AnySignalSeen();
+SignalsSeen TakeSignalsSeen();
+
+}  // namespace console80::platform::posix

@@ -1,0 +1,166 @@
+// Only the WASI side of line editing lives here: when the layer edits a line
+// itself, the reads around the portable editor of platform/editing/line_editing.h,
+// the drawing going out, and the keys read ahead of the edited line. What the
+// keys do and how the entry is drawn is portable.
+//
+// A terminal that a page gives a module has no line mode of its own: every
+// key reaches the module as it is typed, and nothing is echoed. So where
+// standard input and output are terminals and TERM names a terminal that
+// takes escape sequences (the page sets it), the layer edits every line read,
+// as the console would. A runtime on a host terminal passes no TERM unless
+// told to; that terminal's own line mode edits there, as it does under
+// TERM=dumb. Nothing interrupts the read (a module has no signals), and the
+// terminal's size stays 80 x 25. Keys that come after Enter in the same read
+// stay here, in order, for the next read of either kind; a flush of the
+// input drops them too.
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/delivery.h"
+#include "platform/editing/line_editing.h"
+#include "platform/posix/internal.h"
+
+namespace console80::platform::posix {
+namespace {
+
+// Room for what one read of the terminal gives.
+struct KeysAhead {
+    unsigned char bytes[4096];
+    std::size_t start = 0;
+    std::size_t end = 0;
+};
+KeysAhead ahead;
+
+int edited_fd = -1;
+
+}  // namespace
+
+bool HasKeysAhead() { return ahead.start < ahead.end; }
+
+namespace {
+
+// What the terminal has is added after the keys still ahead; the read waits
+// until there is something. False at the end of input.
+bool ReadMoreKeys() {
+    const std::size_t kept = ahead.end - ahead.start;
+    std::memmove(ahead.bytes, ahead.bytes + ahead.start, kept);
+    ahead.start = 0;
+    ahead.end = kept;
+    if (kept == sizeof ahead.bytes) {
+        return true;
+    }
+    const ssize_t got = ::read(edited_fd, ahead.bytes + kept, sizeof ahead.bytes - kept);
+    if (got <= 0) {
+        return false;
+    }
+    ahead.end += static_cast<std::size_t>(got);
+    return true;
+}
+
+// A wait within a key, to its deadline on the monotonic clock.
+bool KeysWithin(const timespec& deadline) {
+    pollfd readable{edited_fd, POLLIN, 0};
+    return ::poll(&readable, 1, MillisecondsUntil(deadline)) > 0;
+}
+
+void EmitDrawing(const char* bytes, std::size_t count) { Emit(STDOUT_FILENO, bytes, count); }
+
+// What the editor drew goes out in one write, and the layer knows where the
+// cursor stands.
+void SendDrawing() {
+    ReleaseHeldLead(STDOUT_FILENO);
+    SendGathered();
+    TrackCursorAt(editing::CursorPosition());
+}
+
+void DrawChanges() {
+    const OutputCall call;
+    BeginTerminalOutput(STDOUT_FILENO);
+    editing::Draw();
+    SendDrawing();
+}
+
+void DrawLineBreak() {
+    const OutputCall call;
+    BeginTerminalOutput(STDOUT_FILENO);
+    editing::DrawLineBreak();
+    SendDrawing();
+}
+
+// The editor's next byte. Before it waits, the screen shows the entry as it
+// stands, so keys that arrive together (a paste) are drawn once.
+int NextEditedByte(HANDLE, int wait_ms) {
+    const timespec deadline = DeadlineAfter(wait_ms < 0 ? 0 : static_cast<DWORD>(wait_ms));
+    while (!HasKeysAhead()) {
+        DrawChanges();
+        if (wait_ms >= 0 && !KeysWithin(deadline)) {
+            return -1;
+        }
+        if (!ReadMoreKeys()) {
+            return -1;
+        }
+    }
+    return ahead.bytes[ahead.start++];
+}
+
+// Only a byte just taken comes back, so there is room before it.
+void PutBack(int byte) {
+    if (byte >= 0 && ahead.start > 0) {
+        ahead.bytes[--ahead.start] = static_cast<unsigned char>(byte);
+    }
+}
+
+int StartOfEntryAt(editing::RowPosition position, int width) {
+    return position.wrap_pending ? width : position.column;
+}
+
+// The terminal's editing characters are a POSIX terminal's defaults, which
+// terminal emulators send: DEL for Backspace, Ctrl+U, Ctrl+W and Ctrl+D. An
+// LF written goes to column 0, as a tty's output has it by default: the page's
+// terminal does the same, so that a module sends what a POSIX program sends.
+editing::Settings TerminalSettings() {
+    editing::Settings settings;
+    settings.utf8 = !TerminalIsEightBit();
+    return settings;
+}
+
+}  // namespace
+
+bool EditsLines(int fd) {
+    return IsTerminal(fd) && IsTerminal(STDOUT_FILENO) && std::getenv("TERM") != nullptr &&
+           !TerminalIsDumb();
+}
+
+bool TakeEditedLine(int fd) {
+    const editing::Settings settings = TerminalSettings();
+    edited_fd = fd;
+    const int width = TerminalColumns(STDOUT_FILENO);
+    editing::Begin(settings, StartOfEntryAt(TrackedCursor(), width), width, EmitDrawing);
+
+    editing::ByteSource source{fd, NextEditedByte};
+    editing::Outcome outcome = editing::Outcome::kGoesOn;
+    while (outcome == editing::Outcome::kGoesOn) {
+        outcome = editing::Apply(editing::ReadKeyPress(source, settings));
+    }
+    PutBack(source.held);
+    if (outcome != editing::Outcome::kDone) {
+        return false;
+    }
+    DrawLineBreak();
+    std::size_t length = 0;
+    const char* line = editing::EntryBytes(&length);
+    // The pending rest holds a line of line_limit characters and its CR LF.
+    static_assert(editing::entry_limit <= delivery::line_limit);
+    delivery::PresentLine(line, length);
+    return true;
+}
+
+int TakeKeyAhead() { return HasKeysAhead() ? ahead.bytes[ahead.start++] : -1; }
+
+void DropKeysAhead() { ahead.start = ahead.end = 0; }
+
+}  // namespace console80::platform::posix

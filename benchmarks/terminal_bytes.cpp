@@ -19,9 +19,13 @@
 //
 // Last, the line editor key by key: readten with a first entry of 80 digits
 // typed one at a time and edited in its middle, and a second recalled from the
-// history, each key's writes and bytes against the shortest stream.
+// history, each key's writes and bytes against the shortest stream; then
+// entries of 1,000, 2,000 and 4,000 characters (in a program that reads lines
+// until "q", on a terminal of 60 rows that holds them whole), erased by
+// Ctrl+U, Ctrl+K and Esc, and walked to and from short ones by Up and Down.
 //
-// Run by hand: build/default/bench/terminal_bytes [PROGRAM...]
+// Run by hand: build/default/bench/terminal_bytes [PROGRAM...], or
+// terminal_bytes editing for the editor's keys alone.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -34,6 +38,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -42,13 +47,14 @@
 
 namespace {
 
-constexpr int kRows = 25;
+int kRows = 25;  // the terminal's rows for the run at hand
 constexpr int kCols = 80;
 
 struct Program {
-    const char* name;
+    const char* name;  // in the build's bin/, or a path
     std::vector<std::string> typed;  // what is typed at each read, Enter as "\r"
     std::vector<std::string> labels = {};  // for the editing keys: the figure each counts in
+    int rows = 25;
 };
 
 const Program kPrograms[] = {
@@ -83,6 +89,45 @@ Program EditingKeys() {
     key("\x1b[A", "Up: the entry recalled");
     key("\r", "Enter at the end");
     for (int i = 0; i < 8; ++i) key("\r", "");
+    return program;
+}
+
+// Entries of 1,000 to 4,000 characters, a blank in the middle of each: each
+// erased at its end by Ctrl+U, whole by Esc, from the middle by Ctrl+K; then
+// the history walked between it and the short entries before and after it.
+Program LongEntries() {
+    Program program{CONSOLE80_LINE_ENTRIES, {}, {}, 60};
+    const auto key = [&](const std::string& keys, const std::string& label) {
+        program.typed.push_back(keys);
+        program.labels.push_back(label);
+    };
+    for (const int length : {1000, 2000, 4000}) {
+        std::string entry;
+        for (int i = 0; i < length; ++i) entry += i == length / 2 ? ' ' : static_cast<char>('1' + i % 9);
+        // A terminal hands a paste over in pieces; a piece a read.
+        const auto paste = [&](const std::string& text) {
+            for (std::size_t at = 0; at < text.size(); at += 1000) key(text.substr(at, 1000), "");
+        };
+        key("8\r", "");
+        paste(entry + "\r");
+        key("7\r", "");
+        paste(entry);
+        key("\x15", "Ctrl+U at the end of a long entry");
+        paste(entry);
+        key("\x1b", "Esc on a long entry");
+        paste(entry);
+        key("\x01", "");
+        key("\x1b" "f", "");
+        key("\x0b", "Ctrl+K from the middle of a long entry");
+        key("\x15", "");
+        key("\x1b[A", "");
+        key("\x1b[A", "Up from a short entry to a long one");
+        key("\x1b[A", "Up from a long entry to a short one");
+        key("\x1b[B", "Down from a short entry to a long one");
+        key("\x1b[B", "Down from a long entry to a short one");
+        key("\r", "");
+    }
+    key("q\r", "");
     return program;
 }
 
@@ -395,7 +440,8 @@ std::string TakeWrite(int records, Figures& figures) {
     ::setenv("LANG", "C.UTF-8", 1);
     ::unsetenv("LC_ALL");
     ::unsetenv("LC_CTYPE");
-    const std::string path = gProgramDir + "/" + program.name;
+    const std::string path =
+        std::strchr(program.name, '/') != nullptr ? program.name : gProgramDir + "/" + program.name;
     ::execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
     std::perror(path.c_str());
     ::_exit(127);
@@ -409,10 +455,11 @@ bool TerminalEchoes(int master) {
 }
 
 Figures OnTerminal(const Program& program, std::vector<KeyFigures>* keys = nullptr) {
+    kRows = program.rows;
     int records[2];
     if (::pipe(records) != 0) return {};
     int master = -1;
-    winsize size{kRows, kCols, 0, 0};
+    winsize size{static_cast<unsigned short>(kRows), kCols, 0, 0};
     const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
     if (child == 0) {
         ::close(records[0]);
@@ -455,6 +502,17 @@ Figures OnTerminal(const Program& program, std::vector<KeyFigures>* keys = nullp
             if (keys != nullptr && next_entry > 0 && !program.labels[next_entry - 1].empty() && !key_drawn) {
                 key_drawn = true;
                 KeyFigures& key = FiguresOf(*keys, program.labels[next_entry - 1]);
+                if (std::getenv("TERMINAL_BYTES_TRACE") != nullptr) {
+                    std::string shown_bytes;
+                    for (const char c : bytes.substr(0, 120)) {
+                        if (c == 0x1b) shown_bytes += "\\e";
+                        else if (c == '\n') shown_bytes += "\\n";
+                        else if (c == '\r') shown_bytes += "\\r";
+                        else shown_bytes += c;
+                    }
+                    std::fprintf(stderr, "%s: %ld bytes, shortest %d: %s\n", key.label.c_str(),
+                                 figures.bytes - bytes_before, shortest, shown_bytes.c_str());
+                }
                 ++key.writes;
                 key.bytes += figures.bytes - bytes_before;
                 key.shortest += shortest;
@@ -565,10 +623,13 @@ int main(int argc, char** argv) {
     if (!editing_wanted) return 0;
     std::vector<KeyFigures> keys;
     OnTerminal(EditingKeys(), &keys);
-    std::printf("\nline editing in readten, per key  %8s %9s %9s\n", "writes", "bytes", "shortest");
+    OnTerminal(LongEntries(), &keys);
+    std::printf("\nline editing, per key                    %8s %9s %9s %6s\n", "writes", "bytes", "shortest",
+                "ratio");
     for (const KeyFigures& key : keys) {
         const double count = key.keys > 0 ? static_cast<double>(key.keys) : 1.0;
-        std::printf("%-33s %8.2f %9.2f %9.2f\n", key.label.c_str(), static_cast<double>(key.writes) / count,
-                    static_cast<double>(key.bytes) / count, static_cast<double>(key.shortest) / count);
+        std::printf("%-40s %8.2f %9.2f %9.2f %6.2f\n", key.label.c_str(), static_cast<double>(key.writes) / count,
+                    static_cast<double>(key.bytes) / count, static_cast<double>(key.shortest) / count,
+                    key.shortest > 0 ? static_cast<double>(key.bytes) / static_cast<double>(key.shortest) : 0.0);
     }
 }

@@ -5,6 +5,11 @@
 //
 // A record is a tag byte ('W' write, 'R' read, 'P' pause), then for 'W' the
 // count taken (32 bits, 0 for a refused write) and the bytes.
+// It defines read and write in place of the C library's: under _FORTIFY_SOURCE
+// glibc's header brings an inline read of its own, which clang will not let a
+// definition here replace.
+#undef _FORTIFY_SOURCE
+
 #include <dlfcn.h>
 #include <sys/syscall.h>
 #include <unistd.h>

@@ -1,8 +1,11 @@
 # `cpack -G DEB` in a build configured with -DCMAKE_INSTALL_PREFIX=/usr:
 #   libconsole80-dev  the development component (headers, archive, .so link,
-#                     CMake package, .pc);
+#                     CMake package, .pc, manual pages) and the guide
+#                     (README, docs/ and examples/ in /usr/share/doc/console80);
 #   libconsole80-2    in a shared build, the runtime component (the shared
 #                     library), which libconsole80-dev then depends on.
+# Both are Multi-Arch: same; libconsole80-2 has a symbols file
+# (debian-finish-packages.cmake, from libconsole80-2.symbols).
 # Each package has its own /usr/share/doc/<package>/ with the copyright file
 # (machine-readable, made from LICENSE) and changelog.Debian.gz (made from
 # CHANGELOG.md).
@@ -140,9 +143,12 @@ string(CONCAT CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
   "console80 writes text, colours and cursor moves to a terminal or console,\n"
   "reads lines, keys and integers, and shows register and memory dumps.\n"
   "This package holds its header <console80/console.h>, its static library,\n"
-  "its CMake package (find_package(console80)) and its pkg-config file.")
-set(CPACK_COMPONENTS_ALL development debian-development)
+  "its CMake package (find_package(console80)), its pkg-config file, its\n"
+  "manual pages (console80(3) and one for each routine) and its guide with\n"
+  "examples.")
+set(CPACK_COMPONENTS_ALL development guide debian-development)
 set(CPACK_COMPONENT_DEVELOPMENT_GROUP development)
+set(CPACK_COMPONENT_GUIDE_GROUP development)
 set(CPACK_COMPONENT_DEBIAN-DEVELOPMENT_GROUP development)
 if(BUILD_SHARED_LIBS)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
@@ -164,9 +170,9 @@ if(BUILD_SHARED_LIBS)
   set(CPACK_COMPONENT_RUNTIME_GROUP runtime)
   set(CPACK_COMPONENT_DEBIAN-RUNTIME_GROUP runtime)
 endif()
-# CPack has the shared library's package call ldconfig from its maintainer
-# scripts; Debian's packages activate the ldconfig trigger instead.
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian-ldconfig-trigger.cmake)
+# What CPack cannot give the packages (Multi-Arch, the ldconfig trigger, the
+# symbols file) is added once they are made.
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian-finish-packages.cmake)
 # At cpack time: the configure's prefix decides the library folder, and only
 # /usr gives the multiarch one that Debian's packages use.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/console80-cpack-options.cmake)

@@ -8,9 +8,12 @@
 #     for programs in NASM and GNU as
 #     <libdir>/cmake/console80/  the package for find_package(console80)
 #     <libdir>/pkgconfig/console80.pc
+#     <mandir>/man3/  the manual pages (manual.cmake)
 #   component runtime (a shared build, and libconsole80-2):
-#     <libdir>/libconsole80.so.2 and libconsole80.so.2.0.0
+#     <libdir>/libconsole80.so.2 and libconsole80.so.2.MINOR.PATCH
 #   component documentation: <docdir>/LICENSE and CHANGELOG.md
+#   component guide (also in libconsole80-dev): <docdir>/README.md, docs/
+#     and examples/
 #   component programs:
 #     <libexecdir>/console80/    the fourteen programs, off PATH: their short
 #                                names would clash with other commands
@@ -35,6 +38,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/console/include/console80/console.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/console80 COMPONENT development)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documentation)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT guide)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs ${PROJECT_SOURCE_DIR}/examples
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT guide)
 
 install(EXPORT console80-targets NAMESPACE console80::
   DESTINATION ${console80_package_dir} COMPONENT development)
@@ -72,6 +78,8 @@ install(CODE "
 " COMPONENT development)
 install(FILES ${PROJECT_BINARY_DIR}/installed-pkgconfig/console80.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
+
+include(${CMAKE_CURRENT_LIST_DIR}/manual.cmake)
 
 get_property(console80_programs GLOBAL PROPERTY CONSOLE80_PROGRAM_TARGETS)
 if(console80_programs)

@@ -1,11 +1,14 @@
 // Only what a terminal makes of characters lives here: which bytes form a
 // UTF-8 character, how many columns it takes, where the cursor goes after it,
-// and where a character of an entry ends (its combining marks with it). The
+// and where a character of an entry ends (its combining marks with it), how
+// many come before a place and where one with a given first code point is. The
 // line editor lays its entry out by these rules, and the POSIX layer follows
 // its own output by them. The width tables are reached through ColumnsOf
 // alone, so that only a program that measures characters carries them.
 
 #include "platform/editing/characters.h"
+
+#include <cstring>
 
 namespace console80::editing {
 namespace {
@@ -235,6 +238,36 @@ std::size_t PreviousCharacter(const unsigned char* bytes, std::size_t length, st
         }
     } while (at > 0 && IsCombiningAt(bytes, length, at));
     return at;
+}
+
+std::size_t CharacterIndex(const unsigned char* bytes, std::size_t length, std::size_t at, bool utf8) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < at && i < length; i = NextCharacter(bytes, length, i, utf8)) {
+        ++count;
+    }
+    return count;
+}
+
+std::size_t CharacterOffset(const unsigned char* bytes, std::size_t length, std::size_t index, bool utf8) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < index && at < length; ++i) {
+        at = NextCharacter(bytes, length, at, utf8);
+    }
+    return at;
+}
+
+std::size_t FindCharacterAfter(const unsigned char* bytes, std::size_t length, std::size_t at,
+                               const unsigned char* code_point, std::size_t code_point_length, bool utf8) {
+    if (at >= length) {
+        return length;
+    }
+    for (at = NextCharacter(bytes, length, at, utf8); at < length; at = NextCharacter(bytes, length, at, utf8)) {
+        const std::size_t own = utf8 && bytes[at] >= 0x80 ? Utf8LengthOfLead(bytes[at]) : 1;
+        if (own == code_point_length && at + own <= length && std::memcmp(bytes + at, code_point, own) == 0) {
+            return at;
+        }
+    }
+    return length;
 }
 
 }  // namespace console80::editing

@@ -41,8 +41,11 @@ bool Same(const Cell& a, const Cell& b) {
 }
 
 Cell Cells::Next() {
-    if (blanks_ == 0 && !character_waits_ && covered_ == 0 && !TakeCharacter()) {
-        return {};
+    // A tab in the last column takes no cell: the next character is taken.
+    while (blanks_ == 0 && !character_waits_ && covered_ == 0) {
+        if (!TakeCharacter()) {
+            return {};
+        }
     }
     ++position_;
     if (blanks_ > 0) {
@@ -65,8 +68,10 @@ bool Cells::TakeCharacter() {
     const int column = static_cast<int>(position_ % width_);
     character_ = at_;
     if (bytes_[at_] == '\t') {
+        // As the terminal's own tab stops: to the next multiple of 8, or to
+        // the last column where the row has none; a tab never wraps.
         const int to_stop = 8 - column % 8;
-        blanks_ = to_stop < width_ - column ? to_stop : width_ - column;
+        blanks_ = column + to_stop < width_ ? to_stop : width_ - 1 - column;
     } else {
         int columns = ColumnsOfCharacter(bytes_ + at_, end - at_, utf8_);
         if (columns > width_) {

@@ -6,7 +6,9 @@
 // The entry is laid out as the console lays out echoed text: from the column
 // where the prompt left the cursor, wrapping at the right edge (a wide
 // character that does not fit starts the next row, a blank before it), a tab
-// as blanks to the next multiple of 8. Positions are counted in cells from
+// as blanks to the next multiple of 8, or to the last column where the row
+// has none (a tab in the last column takes no cell), as the terminal's own
+// tab stops place it. Positions are counted in cells from
 // column 0 of the entry's first row; the rows below are the rows the entry
 // wrapped onto, so every move is relative and a scroll changes nothing.
 #pragma once

@@ -14,14 +14,16 @@ constexpr unsigned char escape = 0x1B;
 
 constexpr unsigned char Control(char letter) { return static_cast<unsigned char>(letter & 0x1F); }
 
-// Parameter and intermediate bytes of a CSI sequence, then its final byte;
-// the first two numbers among the parameters are kept. Gives how many bytes
+// Parameter and intermediate bytes of a CSI or SS3 sequence, then its final
+// byte; the first two numbers among the parameters are kept. rxvt ends a key
+// with Shift by '$', an intermediate byte by the standard: without a private
+// marker (which replies carry), it is the final byte. Gives how many bytes
 // came before the final one.
 std::size_t ReadControlSequence(ByteSource& source, RawKey& key) {
     int parameter = 0;
     for (std::size_t count = 0;; ++count) {
         const int byte = source.Next(escape_wait_ms);
-        if (byte < 0x20 || byte > 0x3F) {
+        if (byte < 0x20 || byte > 0x3F || (byte == '$' && key.marker == 0 && count > 0)) {
             key.final = byte < 0 ? 0 : static_cast<unsigned char>(byte);
             return count;
         }
@@ -44,51 +46,103 @@ void SkipMouseReport(ByteSource& source) {
     }
 }
 
-bool IsXtermModifiedWord(const RawKey& key) {
-    // ESC [ 1 ; 5 C is Ctrl, ESC [ 1 ; 3 C is Alt with the arrow.
-    return key.params[1] == 5 || key.params[1] == 3;
-}
-
-Edit EditOfCursorKey(unsigned char final, bool word) {
-    switch (final) {
-        case 'A': return Edit::kHistoryBack;
-        case 'B': return Edit::kHistoryForward;
-        case 'C': return word ? Edit::kWordRight : Edit::kRight;
-        case 'D': return word ? Edit::kWordLeft : Edit::kLeft;
-        case 'H': return Edit::kHome;
-        case 'F': return Edit::kEnd;
-        default: return Edit::kNone;
-    }
-}
-
-// ESC [ n ~: the keys of the editing block, and function keys, which do nothing.
-Edit EditOfTildeKey(unsigned number) {
+// ESC [ n ~ (and rxvt's ESC [ n ^, $, @): the editing block and the function
+// keys by their VT220 numbers, which rxvt and the Linux console share.
+NamedKey KeyOfNumber(unsigned number) {
     switch (number) {
         case 1:
-        case 7: return Edit::kHome;
+        case 7: return NamedKey::kHome;
         case 4:
-        case 8: return Edit::kEnd;
-        case 2: return Edit::kToggleOverwrite;
-        case 3: return Edit::kDelete;
+        case 8: return NamedKey::kEnd;
+        case 2: return NamedKey::kInsert;
+        case 3: return NamedKey::kDelete;
+        case 5: return NamedKey::kPageUp;
+        case 6: return NamedKey::kPageDown;
+        case 11: return NamedKey::kF1;
+        case 12: return NamedKey::kF2;
+        case 13: return NamedKey::kF3;
+        case 14: return NamedKey::kF4;
+        case 15: return NamedKey::kF5;
+        case 17: return NamedKey::kF6;
+        case 18: return NamedKey::kF7;
+        case 19: return NamedKey::kF8;
+        case 20: return NamedKey::kF9;
+        case 21: return NamedKey::kF10;
+        case 23: return NamedKey::kF11;
+        case 24: return NamedKey::kF12;
+        default: return NamedKey::kNone;
+    }
+}
+
+// ESC [ letter and ESC O letter: the cursor keys, Home and End, F1 to F4.
+NamedKey KeyOfLetter(unsigned char final) {
+    switch (final) {
+        case 'A': return NamedKey::kUp;
+        case 'B': return NamedKey::kDown;
+        case 'C': return NamedKey::kRight;
+        case 'D': return NamedKey::kLeft;
+        case 'H': return NamedKey::kHome;
+        case 'F': return NamedKey::kEnd;
+        case 'P': return NamedKey::kF1;
+        case 'Q': return NamedKey::kF2;
+        case 'R': return NamedKey::kF3;
+        case 'S': return NamedKey::kF4;
+        default: return NamedKey::kNone;
+    }
+}
+
+// xterm's modifier parameter, 1 + the modifiers: ESC [ 1 ; 5 D (and in older
+// forms, ESC [ 5 D, ESC O 5 D and ESC O 2 P, with the number alone). Past 16
+// it is no modifier, and the sequence no key.
+constexpr unsigned no_key = ~0u;
+
+unsigned ModifiersOf(unsigned parameter) {
+    if (parameter > 16) return no_key;
+    return parameter > 1 ? parameter - 1 : 0;
+}
+
+// With two numbers, the first is 1 in every key's form and the second a
+// modifier, 2 or more: another (a cursor position report, ESC [ 12 ; 40 R, or
+// ESC [ 1 ; 1 R in the top left corner) is no key.
+unsigned ModifiersOfParameters(const RawKey& key) {
+    if (key.params[1] != 0) {
+        return key.params[0] <= 1 && key.params[1] >= 2 ? ModifiersOf(key.params[1]) : no_key;
+    }
+    return ModifiersOf(key.params[0]);
+}
+
+Edit EditOfKey(const SequenceKey& key) {
+    const bool word = (key.modifiers & (alt_key | control_key | meta_key)) != 0;
+    const bool control = (key.modifiers & control_key) != 0;
+    const bool plain = key.modifiers == 0;
+    switch (key.key) {
+        case NamedKey::kUp: return Edit::kHistoryBack;
+        case NamedKey::kDown: return Edit::kHistoryForward;
+        case NamedKey::kRight: return word ? Edit::kWordRight : Edit::kRight;
+        case NamedKey::kLeft: return word ? Edit::kWordLeft : Edit::kLeft;
+        case NamedKey::kHome: return control ? Edit::kKillToStart : Edit::kHome;
+        case NamedKey::kEnd: return control ? Edit::kKillToEnd : Edit::kEnd;
+        case NamedKey::kInsert: return Edit::kToggleOverwrite;
+        case NamedKey::kDelete: return Edit::kDelete;
+        default: break;
+    }
+    if (!plain) {
+        return Edit::kNone;  // the console's history keys have no modified forms
+    }
+    switch (key.key) {
+        case NamedKey::kPageUp: return Edit::kHistoryOldest;
+        case NamedKey::kPageDown: return Edit::kHistoryNewest;
+        case NamedKey::kF1: return Edit::kCopyCharacter;
+        case NamedKey::kF2: return Edit::kCopyUpTo;
+        case NamedKey::kF3: return Edit::kCopyRest;
+        case NamedKey::kF4: return Edit::kDeleteUpTo;
+        case NamedKey::kF5: return Edit::kHistoryBack;
+        case NamedKey::kF8: return Edit::kHistoryMatch;
         default: return Edit::kNone;
     }
 }
 
-Edit EditOfSequence(const RawKey& key) {
-    if (key.marker != 0) {
-        return Edit::kNone;  // mouse reports and other private replies
-    }
-    if (key.intro == 'O') {
-        // rxvt sends Ctrl with the arrows as ESC O c and ESC O d.
-        if (key.final == 'c') return Edit::kWordRight;
-        if (key.final == 'd') return Edit::kWordLeft;
-        return EditOfCursorKey(key.final, false);
-    }
-    if (key.final == '~') {
-        return EditOfTildeKey(key.params[0]);
-    }
-    return EditOfCursorKey(key.final, IsXtermModifiedWord(key));
-}
+Edit EditOfSequence(const RawKey& key) { return EditOfKey(KeyOfSequence(key)); }
 
 Edit EditOfAlt(unsigned char byte) {
     if (byte == 'b') return Edit::kWordLeft;
@@ -176,19 +230,21 @@ KeyPress KeyPressOfByte(ByteSource& source, unsigned char byte, const Settings& 
     return byte >= 0xA0 ? Character(&byte, 1) : KeyPress{};
 }
 
-// The rest of a sequence after ESC and its introducer: CSI's parameters and
-// final byte, or SS3's one final byte.
+// The rest of a sequence after ESC and its introducer: its parameters and
+// final byte, and for ESC [ [ the letter after it.
 void ReadSequenceAfter(ByteSource& source, unsigned char intro, RawKey& key) {
     key.kind = KeyKind::kSequence;
     key.intro = intro;
-    if (intro == '[') {
-        // Only ESC [ M with nothing between is the old form.
-        if (ReadControlSequence(source, key) == 0 && key.final == 'M') {
-            SkipMouseReport(source);
-        }
-    } else {
-        const int final = source.Next(escape_wait_ms);
-        key.final = final < 0 ? 0 : static_cast<unsigned char>(final);
+    const std::size_t before_final = ReadControlSequence(source, key);
+    if (intro != '[' || before_final != 0) {
+        return;
+    }
+    if (key.final == 'M') {
+        SkipMouseReport(source);  // only ESC [ M with nothing between is the old form
+    } else if (key.final == '[') {
+        const int letter = source.Next(escape_wait_ms);
+        key.final = letter < 0 ? 0 : static_cast<unsigned char>(letter);
+        key.console_function = true;
     }
 }
 
@@ -230,6 +286,42 @@ RawKey ReadRawKey(ByteSource& source) {
 
 namespace {
 
+SequenceKey KeyOfWholeSequence(const RawKey& key) {
+    if (key.kind != KeyKind::kSequence || key.marker != 0) {
+        return {};  // mouse reports and other private replies
+    }
+    if (key.console_function) {
+        const bool letter = key.final >= 'A' && key.final <= 'E';
+        return {letter ? static_cast<NamedKey>(static_cast<unsigned>(NamedKey::kF1) + (key.final - 'A'))
+                       : NamedKey::kNone, 0};
+    }
+    if (key.intro == '[') {
+        switch (key.final) {
+            case '~': return {KeyOfNumber(key.params[0]), ModifiersOf(key.params[1])};
+            // rxvt's modified editing and function keys: Ctrl, Shift, both.
+            case '^': return {KeyOfNumber(key.params[0]), control_key};
+            case '$': return {KeyOfNumber(key.params[0]), shift_key};
+            case '@': return {KeyOfNumber(key.params[0]), control_key | shift_key};
+            default: break;
+        }
+    }
+    // rxvt: ESC O a to d the arrows with Ctrl, ESC [ a to d with Shift.
+    if (key.final >= 'a' && key.final <= 'd') {
+        const NamedKey arrow = KeyOfLetter(static_cast<unsigned char>(key.final - 'a' + 'A'));
+        return {arrow, key.intro == 'O' ? control_key : shift_key};
+    }
+    return {KeyOfLetter(key.final), ModifiersOfParameters(key)};
+}
+
+}  // namespace
+
+SequenceKey KeyOfSequence(const RawKey& key) {
+    const SequenceKey named = KeyOfWholeSequence(key);
+    return named.modifiers == no_key ? SequenceKey{} : named;
+}
+
+namespace {
+
 // rxvt sends Alt with an arrow as Esc and the arrow's sequence, ESC ESC [ A:
 // within an entry that is the arrow, with Alt; Esc twice alone is Esc.
 KeyPress AltWithEscape(ByteSource& source) {
@@ -240,10 +332,9 @@ KeyPress AltWithEscape(ByteSource& source) {
     }
     RawKey key;
     ReadSequenceAfter(source, static_cast<unsigned char>(after), key);
-    if (key.params[1] == 0) {
-        key.params[1] = 3;  // as xterm sends Alt: ESC [ 1 ; 3 C
-    }
-    return {EditOfSequence(key)};
+    SequenceKey named = KeyOfSequence(key);
+    named.modifiers |= alt_key;
+    return {EditOfKey(named)};
 }
 
 }  // namespace

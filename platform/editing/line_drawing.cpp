@@ -35,7 +35,10 @@ Extent EntryExtent() {
             extent.end = position;
             break;
         }
-        if (extent.edit_point < 0 && cell.offset == entry->cursor && !cell.before_character) {
+        // The first cell of the character at the cursor, or of the one after
+        // it where it takes no cell (a tab in the last column).
+        if (extent.edit_point < 0 && cell.offset >= entry->cursor &&
+            !(cell.before_character && cell.offset == entry->cursor)) {
             extent.edit_point = position;
         }
     }
@@ -92,27 +95,38 @@ void WriteBlanks(long count) {
     SetCursor(end, count > 0 && end % shown.width == 0);
 }
 
-// Erases [from, to) row by row without moving along it; the cursor stands at
-// `from` itself. Gives the bytes, or a too long run when they do not fit.
-Bytes ErasingBytes(long from, long to) {
+// Erasing [from, to) row by row without moving along it, from `from`
+// itself: ESC [ K where the cells reach a row's end, ESC [ n X where they end
+// within it, LF from one row to the next. Any number of rows; one row's bytes
+// at a time, so that no buffer limits it.
+Bytes ErasingRow(long from, long to, long at) {
     Bytes erase;
-    long at = from;
-    while (at < to) {
-        const long row_end = (RowOf(at) + 1) * shown.width;
-        if (at != from) {
-            erase.Add(LineDown());
-        }
-        if (to >= row_end) {
-            erase.Add("\x1b[K", 3);
-        } else {
-            erase.AddSequence(static_cast<unsigned>(to - at), 'X');
-        }
-        if (erase.TooLong()) {
-            break;
-        }
-        at = row_end;
+    if (at != from) {
+        erase.Add(LineDown());
+    }
+    const long row_end = (RowOf(at) + 1) * shown.width;
+    if (to >= row_end) {
+        erase.Add("\x1b[K", 3);
+    } else {
+        erase.AddSequence(static_cast<unsigned>(to - at), 'X');
     }
     return erase;
+}
+
+long NextRowStart(long at) { return (RowOf(at) + 1) * shown.width; }
+
+std::size_t ErasingLength(long from, long to) {
+    std::size_t length = 0;
+    for (long at = from; at < to; at = NextRowStart(at)) {
+        length += ErasingRow(from, to, at).length;
+    }
+    return length;
+}
+
+void EmitErasing(long from, long to) {
+    for (long at = from; at < to; at = NextRowStart(at)) {
+        EmitBytes(ErasingRow(from, to, at));
+    }
 }
 
 // The cells [from, to) that the entry no longer covers: blanked by writing
@@ -124,22 +138,21 @@ std::size_t WayBackOver(long count) {
 }
 
 void EraseCells(long from, long to) {
-    const Bytes to_blanks = ExactMove(from, from);
-    Bytes in_place = ExactMove(from, from);
-    const Bytes erase = ErasingBytes(from, to);
-    in_place.Add(erase.data, erase.length);
+    const Bytes move = ExactMove(from, from);
+    const std::size_t in_place = move.length + ErasingLength(from, to);
     const bool pending_will_do = shown.cursor == from;
-    const std::size_t by_blanks = (pending_will_do ? 0 : to_blanks.length) +
+    const std::size_t by_blanks = (pending_will_do ? 0 : move.length) +
                                   static_cast<std::size_t>(to - from) + WayBackOver(to - from);
-    if (in_place.TooLong() || by_blanks <= in_place.length) {
+    if (move.TooLong() || by_blanks <= in_place) {
         if (!pending_will_do) {
-            EmitBytes(to_blanks);
+            EmitBytes(move);
             SetCursor(from, false);
         }
         WriteBlanks(to - from);
         return;
     }
-    EmitBytes(in_place);
+    EmitBytes(move);
+    EmitErasing(from, to);
     const long last_row_start = RowOf(to - 1) * shown.width;
     SetCursor(last_row_start > from ? last_row_start : from, false);
 }

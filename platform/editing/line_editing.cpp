@@ -1,15 +1,19 @@
 // Only the entry and its edits live here: the editing keys' effects on the
-// entry's bytes and edit point, and the history of this process's entries.
-// How keys are decoded lives in key_decoding.cpp, how the entry is drawn in
-// line_drawing.cpp.
+// entry's bytes and edit point, and which earlier entry the history keys bring
+// back. How keys are decoded lives in key_decoding.cpp, the earlier entries
+// in entry_history.cpp, how the entry is drawn in line_drawing.cpp.
 //
 // The keys do what the console's own do: Insert switches between inserting
 // and overwriting for the rest of the entry, Esc clears it, Up and Down walk
-// the earlier entries, newest first. Words are separated by blanks.
+// the earlier entries, newest first. Words are separated by blanks. The keys
+// that copy from the previous entry (F1, F2, F3) write over the entry from
+// the edit point, character for character, in either mode.
 
 #include <cstring>
 
 #include "platform/editing/line_editing.h"
+
+#include "platform/editing/entry_history.h"
 
 namespace console80::editing {
 namespace {
@@ -17,25 +21,15 @@ namespace {
 Entry entry;
 Settings settings;
 
-// The entries of this process, oldest first, their bytes one after the other.
-// An entry that is empty, or the same as the newest, is not kept again; nor is
-// one recalled and left as it was.
-constexpr std::size_t history_limit = 50;
-constexpr std::size_t history_room = 16384;
-struct History {
-    unsigned char bytes[history_room];
-    std::size_t lengths[history_limit];
-    std::size_t count = 0;
-    std::size_t used = 0;
-};
-History history;
-
 // Which entry Up and Down have brought back: 0 for none, 1 for the newest.
 struct Walk {
     std::size_t back = 0;
     bool edited = false;
 };
 Walk walk;
+
+// F2 and F4 take the character of the key after them.
+Edit waiting_for_character = Edit::kNone;
 
 bool IsBlank(unsigned char byte) { return byte == ' ' || byte == '\t'; }
 
@@ -108,43 +102,14 @@ std::size_t StartOfNextWord(std::size_t at) {
 // ------------------------------------------------------------ History
 
 const unsigned char* HistoryEntry(std::size_t back, std::size_t* length) {
-    const std::size_t index = history.count - back;
-    std::size_t offset = 0;
-    for (std::size_t i = 0; i < index; ++i) {
-        offset += history.lengths[i];
-    }
-    *length = history.lengths[index];
-    return history.bytes + offset;
+    return history::EntryBack(back, length);
 }
 
-void DropOldest() {
-    const std::size_t oldest = history.lengths[0];
-    std::memmove(history.bytes, history.bytes + oldest, history.used - oldest);
-    std::memmove(history.lengths, history.lengths + 1, (history.count - 1) * sizeof history.lengths[0]);
-    history.used -= oldest;
-    --history.count;
-}
-
-bool SameAsNewest() {
-    if (history.count == 0) {
-        return false;
-    }
-    std::size_t length = 0;
-    const unsigned char* newest = HistoryEntry(1, &length);
-    return length == entry.length && std::memcmp(newest, entry.bytes, length) == 0;
-}
-
+// An entry recalled and left as it was is not kept again.
 void Remember() {
-    const bool unchanged_recall = walk.back != 0 && !walk.edited;
-    if (entry.length == 0 || entry.length > history_room || unchanged_recall || SameAsNewest()) {
-        return;
+    if (walk.back == 0 || walk.edited) {
+        history::Remember(entry.bytes, entry.length);
     }
-    while (history.count == history_limit || history.used + entry.length > history_room) {
-        DropOldest();
-    }
-    std::memcpy(history.bytes + history.used, entry.bytes, entry.length);
-    history.lengths[history.count++] = entry.length;
-    history.used += entry.length;
 }
 
 void Recall(std::size_t back) {
@@ -155,6 +120,121 @@ void Recall(std::size_t back) {
     entry.cursor = length;
     walk.back = back;
     walk.edited = false;
+}
+
+// Whether an earlier entry starts with the entry's first `prefix` bytes,
+// whole characters of its own.
+bool StartsAsTheEntry(const unsigned char* bytes, std::size_t length, std::size_t prefix) {
+    if (length < prefix || std::memcmp(bytes, entry.bytes, prefix) != 0) {
+        return false;
+    }
+    return prefix == 0 || prefix == length ||
+           NextCharacter(bytes, length, PreviousCharacter(bytes, length, prefix, settings.utf8), settings.utf8) ==
+               prefix;
+}
+
+// Which earlier entry F8 brings back: the next older one, after the one
+// recalled last, that starts with the characters before the edit point,
+// around to the newest after the oldest. The edit point stays.
+void RecallMatching() {
+    const std::size_t prefix = entry.cursor;
+    for (std::size_t step = 1; step <= history::Count(); ++step) {
+        const std::size_t back = (walk.back + step - 1) % history::Count() + 1;
+        std::size_t length = 0;
+        const unsigned char* bytes = HistoryEntry(back, &length);
+        if (StartsAsTheEntry(bytes, length, prefix)) {
+            Recall(back);
+            entry.cursor = prefix;
+            return;
+        }
+    }
+}
+
+// ------------------------------------------------------------ The previous entry
+
+// The previous entry, and where in it the edit point's character stands:
+// characters are counted alike in both.
+struct LastEntry {
+    const unsigned char* bytes = nullptr;
+    std::size_t length = 0;
+    std::size_t at = 0;  // the offset of the edit point's character in it
+};
+
+bool FindLastEntry(LastEntry& previous) {
+    if (history::Count() == 0) {
+        return false;
+    }
+    previous.bytes = HistoryEntry(1, &previous.length);
+    const std::size_t index = CharacterIndex(entry.bytes, entry.length, entry.cursor, settings.utf8);
+    previous.at = CharacterOffset(previous.bytes, previous.length, index, settings.utf8);
+    return previous.at < previous.length;
+}
+
+// The previous entry's characters [previous.at, to) written over as many of
+// the entry's from the edit point, which goes past them; nothing when the
+// entry would grow past its limit.
+void CopyFromPrevious(const LastEntry& previous, std::size_t to) {
+    const std::size_t count = CharacterIndex(previous.bytes + previous.at, to - previous.at, to - previous.at, settings.utf8);
+    std::size_t replaced_end = entry.cursor;
+    for (std::size_t i = 0; i < count && replaced_end < entry.length; ++i) {
+        replaced_end = Next(replaced_end);
+    }
+    const std::size_t copied = to - previous.at;
+    if (copied == 0 || entry.length - (replaced_end - entry.cursor) + copied > entry_limit) {
+        return;
+    }
+    Replace(entry.cursor, replaced_end, previous.bytes + previous.at, copied);
+    entry.cursor += copied;
+}
+
+void CopyCharacter() {
+    LastEntry previous;
+    if (FindLastEntry(previous)) {
+        CopyFromPrevious(previous, NextCharacter(previous.bytes, previous.length, previous.at, settings.utf8));
+    }
+}
+
+void CopyRest() {
+    LastEntry previous;
+    if (FindLastEntry(previous)) {
+        CopyFromPrevious(previous, previous.length);
+    }
+}
+
+// F2 and a character: the previous entry up to that character, found after
+// the edit point's own; nothing when it is not there.
+void CopyUpTo(const KeyPress& key) {
+    LastEntry previous;
+    if (!FindLastEntry(previous)) {
+        return;
+    }
+    const std::size_t to = FindCharacterAfter(previous.bytes, previous.length, previous.at, key.bytes, key.length, settings.utf8);
+    if (to < previous.length) {
+        CopyFromPrevious(previous, to);
+    }
+}
+
+// F4 and a character: the entry from the edit point up to that character,
+// found after the edit point's own; nothing when it is not there.
+void DeleteUpTo(const KeyPress& key) {
+    const std::size_t to = FindCharacterAfter(entry.bytes, entry.length, entry.cursor, key.bytes, key.length, settings.utf8);
+    if (to < entry.length) {
+        Remove(entry.cursor, to);
+    }
+}
+
+// The key after F2 or F4: its character is the one to go up to. Esc only
+// gives up the wait; any other key gives it up and does what it does (but one
+// that does nothing, which leaves the wait as it is).
+bool TakeAwaitedCharacter(const KeyPress& key) {
+    const Edit waiting = waiting_for_character;
+    waiting_for_character = Edit::kNone;
+    if (key.edit == Edit::kInsert) {
+        if (waiting == Edit::kCopyUpTo) CopyUpTo(key);
+        else DeleteUpTo(key);
+        return true;
+    }
+    return key.edit == Edit::kClear;
 }
 
 // ------------------------------------------------------------ Keys
@@ -213,6 +293,29 @@ void Change(Edit edit) {
             Remove(0, entry.length);
             entry.cursor = 0;
             break;
+        case Edit::kCopyCharacter: CopyCharacter(); break;
+        case Edit::kCopyRest: CopyRest(); break;
+        case Edit::kCopyUpTo:
+        case Edit::kDeleteUpTo: waiting_for_character = edit; break;
+        default: break;
+    }
+}
+
+void WalkHistory(Edit edit) {
+    switch (edit) {
+        case Edit::kHistoryBack:
+            if (walk.back < history::Count()) Recall(walk.back + 1);
+            break;
+        case Edit::kHistoryForward:
+            if (walk.back > 1) Recall(walk.back - 1);
+            break;
+        case Edit::kHistoryOldest:
+            if (history::Count() > 0) Recall(history::Count());
+            break;
+        case Edit::kHistoryNewest:
+            if (history::Count() > 0) Recall(1);
+            break;
+        case Edit::kHistoryMatch: RecallMatching(); break;
         default: break;
     }
 }
@@ -225,10 +328,14 @@ void Begin(const Settings& terminal, int start, int width, Emit emit) {
     entry.cursor = 0;
     entry.overwrite = false;
     walk = Walk{};
+    waiting_for_character = Edit::kNone;
     StartDrawing(entry, terminal, start, width, emit);
 }
 
 Outcome Apply(const KeyPress& key) {
+    if (waiting_for_character != Edit::kNone && key.edit != Edit::kNone && TakeAwaitedCharacter(key)) {
+        return Outcome::kGoesOn;
+    }
     switch (key.edit) {
         case Edit::kNone: break;
         case Edit::kEnded: return Outcome::kEnded;
@@ -243,11 +350,10 @@ Outcome Apply(const KeyPress& key) {
             break;
         case Edit::kToggleOverwrite: entry.overwrite = !entry.overwrite; break;
         case Edit::kHistoryBack:
-            if (walk.back < history.count) Recall(walk.back + 1);
-            break;
         case Edit::kHistoryForward:
-            if (walk.back > 1) Recall(walk.back - 1);
-            break;
+        case Edit::kHistoryOldest:
+        case Edit::kHistoryNewest:
+        case Edit::kHistoryMatch: WalkHistory(key.edit); break;
         case Edit::kLeft:
         case Edit::kRight:
         case Edit::kWordLeft:
@@ -259,7 +365,7 @@ Outcome Apply(const KeyPress& key) {
     return Outcome::kGoesOn;
 }
 
-void ClearHistory() { history.count = history.used = 0; }
+void ClearHistory() { history::Clear(); }
 
 const char* EntryBytes(std::size_t* length) {
     *length = entry.length;

@@ -2,13 +2,14 @@
 // one text that a console program is given. Where the arguments come from is
 // the system's (arguments.cpp).
 
+#include <console80/console.h>
 #include "platform/posix/internal.h"
 
 namespace console80::platform {
 namespace {
 
-// Room for the longest command line a console program can be given.
-char command_line[32768];
+// Room for the longest command line the layer gives; a longer one is cut there.
+char command_line[CONSOLE80_COMMAND_LINE_MAX + 1];
 
 // Joins the arguments with blanks; an argument that holds a blank or a tab, or
 // is empty, is put in double quotes so it reads as one.

@@ -62,8 +62,13 @@ TEST_F(LineEditingTest, EditingKeysInAddtwo) {
         {"rxvt's Alt with the arrows", {"12 34\x1b\x1b[D\x1b\x1b[D9\x1b\x1b[C\x1b\x1b[C0\r"}, "912 340",
          "+917"},
         {"Esc twice clears, and the key after it counts", {"99\x1b\x1b" "7\r"}, "7", "+12"},
-        {"keys that do nothing", {"1\x1b[15~\x1b[5~\x1bx\x1b[M !!\x1b[<0;12;5M\x07\x1bOP" "2\r"}, "12",
+        {"keys that do nothing", {"1\x1b[17~\x1b[5;5~\x1bx\x1b[M !!\x1b[<0;12;5M\x07\x1b[1;2P" "2\r"}, "12",
          "+17"},
+        {"the Linux console's F1 to F5 without a history, and F7", {"1\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E\x1b[18~" "2\r"},
+         "12", "+17"},
+        {"rxvt's Shift+Home and Ctrl+End", {"12\x1b[7$" "3\x1b[8^\r"}, "3", "+8"},
+        {"Ctrl+Home", {"1234\x1b[D\x1b[1;5H\r"}, "4", "+9"},
+        {"Ctrl+Shift+Left", {"12 34\x1b[1;6D" "9\r"}, "12 934", "+17"},
         {"a tab, as blanks to the next multiple of 8", {"1\t2\r"}, "1       2", "+6"},
         {"a UTF-8 character is one", {"1\xc3\xa9\x1b[D\x1b[D" "2\r"}, "21\xc3\xa9", "+26"},
         {"Enter in the middle of the entry ends it whole", {"123\x1b[D\x1b[D\r"}, "123", "+128"},
@@ -173,6 +178,37 @@ TEST_F(LineEditingTest, HistoryInReadten) {
     }
     EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
     EXPECT_EQ(RenderScreen(session.Screen()), expected + Row("+1+2+2+1+2+20+20+1+0+32") + Cursor(21, 0));
+}
+
+// The console's own history and copy keys, in the forms of xterm, rxvt and
+// the Linux console: F1, F2 and F3 copy from the previous entry, F4 deletes
+// up to a character, F5 is Up, F8 finds an earlier entry that starts as the
+// entry does, Page Up brings the oldest back, Ctrl+Home and Ctrl+End delete.
+TEST_F(LineEditingTest, TheConsolesHistoryKeysInReadten) {
+    struct Entry {
+        std::string keys;
+        std::string shown;
+    };
+    const std::vector<Entry> entries = {
+        {"123", "123"},
+        {"9\x1b[13~", "923"},                // rxvt's F3
+        {"\x1bOP\x1bOQ" "3", "92"},          // F1, F2 and 3
+        {"45\x1b[H\x1bOS" "5", "5"},          // Home, F4 and 5
+        {"\x1b[5~", "123"},                   // Page Up
+        {"9\x1b[19~", "92"},                  // F8
+        {"\x1b[15~", "5"},                    // F5
+        {"1234\x1b[D\x1b[D\x1b[7^", "34"},    // rxvt's Ctrl+Home
+        {"1234\x1b[H\x1b[C\x1b[1;5F", "1"},   // Ctrl+End
+        {"\x1b[[E", "1"},                     // the Linux console's F5
+    };
+    PtySession session(ProgramPath("readten"));
+    std::string expected;
+    for (const Entry& entry : entries) {
+        TypeParts(session, {entry.keys + "\r"});
+        expected += Row(kPrompt + entry.shown) + Row("");
+    }
+    EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+    EXPECT_EQ(RenderScreen(session.Screen()), expected + Row("+123+923+92+5+123+92+5+34+1+1") + Cursor(21, 0));
 }
 
 // The prompt "> " at column 70: the entry starts at column 72 and wraps after

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ enum class Op {
     kLeft, kRight, kWordLeft, kWordRight, kHome, kEnd, kBackspace, kDelete, kDeleteOrEnd,
     kInsert, kClear, kUp, kDown, kKillToEnd, kKillToStart, kKillWord, kEnter, kIgnored,
     kCharacter, kResize,
+    kCopyCharacter, kCopyUpTo, kCopyRest, kDeleteUpTo, kMatch, kOldest, kNewest,
 };
 
 struct Character {
@@ -46,8 +48,19 @@ inline Character CharacterOf(const std::string& bytes) {
     return c;
 }
 
+// The first code point of a character: what F2 and F4 compare with the key.
+inline std::string FirstCodePoint(const std::string& bytes, bool utf8) {
+    std::size_t n = 1;
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    if (utf8 && lead >= 0xF0) n = 4;
+    else if (utf8 && lead >= 0xE0) n = 3;
+    else if (utf8 && lead >= 0xC0) n = 2;
+    return bytes.substr(0, n);
+}
+
 struct Model {
     bool utf8 = true;
+    Op waiting = Op::kIgnored;  // F2 or F4 waiting for its character
     std::vector<Character> characters;
     std::size_t cursor = 0;
     bool overwrite = false;
@@ -55,6 +68,7 @@ struct Model {
     std::size_t back = 0;
     bool edited = false;
     std::size_t length = 0;  // of the entry, in bytes
+    std::size_t changes = 0;  // counts every change of the characters, so that a check can skip an unchanged entry
 
     // The entry's length in bytes, kept as it changes: counted afresh, every
     // key of a long entry would cost the whole entry.
@@ -64,9 +78,8 @@ struct Model {
         for (const Character& c : characters) text += c.bytes;
         return text;
     }
-    void Load(const std::string& text) {
-        length = text.size();
-        characters.clear();
+    std::vector<Character> Parse(const std::string& text) const {
+        std::vector<Character> characters;
         for (std::size_t i = 0; i < text.size();) {
             std::size_t n = 1;
             const auto lead = static_cast<unsigned char>(text[i]);
@@ -81,16 +94,24 @@ struct Model {
             }
             i += n;
         }
+        return characters;
+    }
+    void Load(const std::string& text) {
+        ++changes;
+        length = text.size();
+        characters = Parse(text);
         cursor = characters.size();
     }
     void Remove(std::size_t from, std::size_t to) {
         if (from >= to) return;
+        ++changes;
         for (std::size_t i = from; i < to; ++i) length -= characters[i].bytes.size();
         characters.erase(characters.begin() + static_cast<long>(from),
                          characters.begin() + static_cast<long>(to));
         edited = true;
     }
     void Insert(const std::string& bytes) {
+        ++changes;
         const Character c = CharacterOf(bytes);
         if (c.columns == 0) {
             if (cursor == 0 || Bytes() + bytes.size() > kLimit) return;
@@ -139,16 +160,95 @@ struct Model {
         back = k;
         edited = false;
     }
+    // The previous entry's characters [from, to) over as many of the entry's
+    // from the edit point; nothing when the entry would grow past its limit.
+    void CopyFrom(const std::vector<Character>& previous, std::size_t from, std::size_t to) {
+        if (to <= from) return;
+        const std::size_t replaced_end = std::min(characters.size(), cursor + (to - from));
+        std::size_t replaced = 0;
+        for (std::size_t i = cursor; i < replaced_end; ++i) replaced += characters[i].bytes.size();
+        std::size_t copied = 0;
+        for (std::size_t i = from; i < to; ++i) copied += previous[i].bytes.size();
+        if (Bytes() - replaced + copied > kLimit) return;
+        Remove(cursor, replaced_end);
+        ++changes;
+        edited = true;
+        characters.insert(characters.begin() + static_cast<long>(cursor), previous.begin() + static_cast<long>(from),
+                          previous.begin() + static_cast<long>(to));
+        length += copied;
+        cursor += to - from;
+    }
+    // F1, F3 and F2 with a character: from the edit point's character on.
+    void Copy(Op op, const std::string& character) {
+        if (history.empty()) return;
+        const std::vector<Character> previous = Parse(history.back());
+        const std::size_t at = cursor;
+        if (at >= previous.size()) return;
+        std::size_t to = op == Op::kCopyCharacter ? at + 1 : previous.size();
+        if (op == Op::kCopyUpTo) {
+            to = at + 1;
+            while (to < previous.size() && FirstCodePoint(previous[to].bytes, utf8) != character) ++to;
+            if (to == previous.size()) return;
+        }
+        CopyFrom(previous, at, to);
+    }
+    void DeleteUpTo(const std::string& character) {
+        if (cursor >= characters.size()) return;
+        std::size_t to = cursor + 1;
+        while (to < characters.size() && FirstCodePoint(characters[to].bytes, utf8) != character) ++to;
+        if (to < characters.size()) Remove(cursor, to);
+    }
+    // F8: the next older entry that starts with the characters before the
+    // edit point, around to the newest after the oldest.
+    void RecallMatching() {
+        std::string prefix;
+        for (std::size_t i = 0; i < cursor; ++i) prefix += characters[i].bytes;
+        const std::size_t count = history.size();
+        for (std::size_t step = 1; step <= count; ++step) {
+            const std::size_t k = (back + step - 1) % count + 1;
+            const std::string& candidate = history[count - k];
+            if (candidate.compare(0, prefix.size(), prefix) != 0 || candidate.size() < prefix.size()) continue;
+            // The prefix must end where a character of the candidate ends.
+            std::size_t ends = 0;
+            std::size_t kept = 0;
+            for (const Character& c : Parse(candidate)) {
+                if (ends >= prefix.size()) break;
+                ends += c.bytes.size();
+                ++kept;
+            }
+            if (ends != prefix.size()) continue;
+            Recall(k);
+            cursor = kept;
+            return;
+        }
+    }
+    // The key after F2 or F4: a character is the one to go up to; Esc only
+    // gives the wait up; any other key (but one that does nothing) gives it
+    // up and does what it does. True when the key is spent.
+    bool TakeAwaited(Op op, const std::string& character) {
+        if (waiting == Op::kIgnored || op == Op::kIgnored || op == Op::kResize) return false;
+        const Op awaited = waiting;
+        waiting = Op::kIgnored;
+        if (op == Op::kCharacter) {
+            if (awaited == Op::kCopyUpTo) Copy(awaited, character);
+            else DeleteUpTo(character);
+            return true;
+        }
+        return op == Op::kClear;
+    }
     void Start() {
+        ++changes;
         length = 0;
         characters.clear();
         cursor = 0;
         overwrite = false;
         back = 0;
         edited = false;
+        waiting = Op::kIgnored;
     }
     // What the editor should do with the key: kGoesOn, kDone or kEnded.
     Outcome Apply(Op op, const std::string& character = "") {
+        if (TakeAwaited(op, character)) return Outcome::kGoesOn;
         switch (op) {
             case Op::kLeft: if (cursor > 0) --cursor; break;
             case Op::kRight: if (cursor < characters.size()) ++cursor; break;
@@ -179,6 +279,13 @@ struct Model {
             }
             case Op::kEnter: Remember(); return Outcome::kDone;
             case Op::kCharacter: Insert(character); break;
+            case Op::kCopyCharacter:
+            case Op::kCopyRest: Copy(op, character); break;
+            case Op::kCopyUpTo:
+            case Op::kDeleteUpTo: waiting = op; break;
+            case Op::kMatch: RecallMatching(); break;
+            case Op::kOldest: if (!history.empty()) Recall(history.size()); break;
+            case Op::kNewest: if (!history.empty()) Recall(1); break;
             case Op::kIgnored:
             case Op::kResize: break;
         }

@@ -127,11 +127,12 @@ bool IsUtf8Character(const std::string& bytes) {
 // An escape sequence as the terminal sent it, or as far as it came.
 struct Sequence {
     bool csi = false;         // ESC [, else ESC O
-    std::string parameters;   // CSI: the bytes 0x20 to 0x3F before the final byte
+    bool console = false;     // ESC [ [ and a letter
+    std::string parameters;   // the bytes 0x20 to 0x3F before the final byte
     int final = -1;           // -1 when a pause broke the sequence off
 };
 
-// The first two numbers among a CSI sequence's parameters, separated by ';'
+// The first two numbers among a sequence's parameters, separated by ';'
 // (other bytes count for nothing); large ones stay large.
 void NumbersOf(const std::string& parameters, unsigned numbers[2]) {
     numbers[0] = numbers[1] = 0;
@@ -149,43 +150,104 @@ bool HasPrivateMarker(const std::string& parameters) {
     return parameters.find_first_of("<=>?") != std::string::npos;
 }
 
-// With Alt, a cursor key without a modifier of its own counts as xterm's
-// Alt with it (ESC [ 1 ; 3 C).
+// The keys by name, and xterm's modifier bits: 1 Shift, 2 Alt, 4 Ctrl, 8 Meta.
+enum class Name { kNone, kUp, kDown, kRight, kLeft, kHome, kEnd, kInsert, kDelete, kPageUp, kPageDown,
+                  kF1, kF2, kF3, kF4, kF5, kF8 };
+
+Name NameOfNumber(unsigned number) {
+    switch (number) {
+        case 1: case 7: return Name::kHome;
+        case 4: case 8: return Name::kEnd;
+        case 2: return Name::kInsert;
+        case 3: return Name::kDelete;
+        case 5: return Name::kPageUp;
+        case 6: return Name::kPageDown;
+        case 11: return Name::kF1;
+        case 12: return Name::kF2;
+        case 13: return Name::kF3;
+        case 14: return Name::kF4;
+        case 15: return Name::kF5;
+        case 19: return Name::kF8;
+        default: return Name::kNone;
+    }
+}
+
+Name NameOfLetter(int final) {
+    switch (final) {
+        case 'A': return Name::kUp;
+        case 'B': return Name::kDown;
+        case 'C': return Name::kRight;
+        case 'D': return Name::kLeft;
+        case 'H': return Name::kHome;
+        case 'F': return Name::kEnd;
+        case 'P': return Name::kF1;
+        case 'Q': return Name::kF2;
+        case 'R': return Name::kF3;
+        case 'S': return Name::kF4;
+        default: return Name::kNone;
+    }
+}
+
+// xterm's modifier parameter is 1 + the bits; past 16 the sequence is no key.
+constexpr unsigned kNoKey = 1000;
+unsigned ModifierBits(unsigned parameter) {
+    if (parameter > 16) return kNoKey;
+    return parameter > 1 ? parameter - 1 : 0;
+}
+
+// With Alt (rxvt's ESC ESC [ ...), the key's modifiers gain Alt.
 Op OpOfSequence(const Sequence& sequence, bool alt = false) {
     if (sequence.final < 0) return Op::kIgnored;
-    if (!sequence.csi) {
-        switch (sequence.final) {
-            case 'A': return Op::kUp;
-            case 'B': return Op::kDown;
-            case 'C': return Op::kRight;
-            case 'D': return Op::kLeft;
-            case 'H': return Op::kHome;
-            case 'F': return Op::kEnd;
-            case 'c': return Op::kWordRight;  // rxvt's Ctrl+Right
-            case 'd': return Op::kWordLeft;
-            default: return Op::kIgnored;
-        }
-    }
-    if (HasPrivateMarker(sequence.parameters)) return Op::kIgnored;
+    Name name = Name::kNone;
+    unsigned modifiers = 0;
     unsigned numbers[2];
     NumbersOf(sequence.parameters, numbers);
-    // ESC [ 1 ; 5 C is Ctrl+Right, ESC [ 1 ; 3 C Alt+Right.
-    const bool word = numbers[1] == 5 || numbers[1] == 3 || (alt && numbers[1] == 0);
-    switch (sequence.final) {
-        case 'A': return Op::kUp;
-        case 'B': return Op::kDown;
-        case 'C': return word ? Op::kWordRight : Op::kRight;
-        case 'D': return word ? Op::kWordLeft : Op::kLeft;
-        case 'H': return Op::kHome;
-        case 'F': return Op::kEnd;
-        case '~':
-            switch (numbers[0]) {
-                case 1: case 7: return Op::kHome;
-                case 4: case 8: return Op::kEnd;
-                case 2: return Op::kInsert;
-                case 3: return Op::kDelete;
-                default: return Op::kIgnored;
-            }
+    if (sequence.console) {
+        // The Linux console's F1 to F5.
+        const Name keys[] = {Name::kF1, Name::kF2, Name::kF3, Name::kF4, Name::kF5};
+        if (sequence.final >= 'A' && sequence.final <= 'E') name = keys[sequence.final - 'A'];
+    } else if (HasPrivateMarker(sequence.parameters)) {
+        return Op::kIgnored;
+    } else if (sequence.csi && std::string("~^$@").find(static_cast<char>(sequence.final)) != std::string::npos) {
+        name = NameOfNumber(numbers[0]);
+        modifiers = sequence.final == '~' ? ModifierBits(numbers[1]) : sequence.final == '^' ? 4u
+                    : sequence.final == '$' ? 1u : 5u;
+    } else if (sequence.final >= 'a' && sequence.final <= 'd') {
+        // rxvt: ESC O c is Ctrl+Right, ESC [ c Shift+Right.
+        name = NameOfLetter(sequence.final - 'a' + 'A');
+        modifiers = sequence.csi ? 1u : 4u;
+    } else {
+        // With two numbers the first is 1 and the second 2 or more, or it is
+        // no key (a cursor report).
+        name = NameOfLetter(sequence.final);
+        modifiers = numbers[1] != 0 ? (numbers[0] <= 1 && numbers[1] >= 2 ? ModifierBits(numbers[1]) : kNoKey)
+                                    : ModifierBits(numbers[0]);
+    }
+    if (modifiers == kNoKey) return Op::kIgnored;
+    if (alt) modifiers |= 2;
+    const bool word = (modifiers & 14) != 0;
+    const bool control = (modifiers & 4) != 0;
+    switch (name) {
+        case Name::kUp: return Op::kUp;
+        case Name::kDown: return Op::kDown;
+        case Name::kRight: return word ? Op::kWordRight : Op::kRight;
+        case Name::kLeft: return word ? Op::kWordLeft : Op::kLeft;
+        case Name::kHome: return control ? Op::kKillToStart : Op::kHome;
+        case Name::kEnd: return control ? Op::kKillToEnd : Op::kEnd;
+        case Name::kInsert: return Op::kInsert;
+        case Name::kDelete: return Op::kDelete;
+        default: break;
+    }
+    if (modifiers != 0) return Op::kIgnored;
+    switch (name) {
+        case Name::kPageUp: return Op::kOldest;
+        case Name::kPageDown: return Op::kNewest;
+        case Name::kF1: return Op::kCopyCharacter;
+        case Name::kF2: return Op::kCopyUpTo;
+        case Name::kF3: return Op::kCopyRest;
+        case Name::kF4: return Op::kDeleteUpTo;
+        case Name::kF5: return Op::kUp;
+        case Name::kF8: return Op::kMatch;
         default: return Op::kIgnored;
     }
 }
@@ -301,24 +363,27 @@ private:
         return byte;
     }
 
+    // A sequence's parameters up to its final byte; rxvt's '$' ends one
+    // without a private marker; ESC [ [ takes a letter more.
     Sequence ReadSequence(bool csi) {
         Sequence sequence;
         sequence.csi = csi;
-        if (!csi) {
-            sequence.final = KeyByte(kEscapeWaitMs);
-            return sequence;
-        }
         for (;;) {
             const int byte = KeyByte(kEscapeWaitMs);
             if (byte < 0) return sequence;
-            if (byte < 0x20 || byte > 0x3F) {
+            const bool shift_end = byte == '$' && !sequence.parameters.empty() && !HasPrivateMarker(sequence.parameters);
+            if (byte < 0x20 || byte > 0x3F || shift_end) {
                 sequence.final = byte;
                 break;
             }
             sequence.parameters += static_cast<char>(byte);
         }
+        if (csi && sequence.parameters.empty() && sequence.final == '[') {
+            sequence.console = true;
+            sequence.final = KeyByte(kEscapeWaitMs);
+        }
         // A mouse report of the old form, ESC [ M, carries three bytes after it.
-        if (sequence.final == 'M' && sequence.parameters.empty()) {
+        if (csi && sequence.final == 'M' && sequence.parameters.empty() && !sequence.console) {
             for (int i = 0; i < 3 && KeyByte(kEscapeWaitMs) >= 0; ++i) {
             }
         }

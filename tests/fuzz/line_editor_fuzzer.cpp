@@ -1,10 +1,14 @@
 // Random keys through the line editor, in the process: the keys' bytes are
 // decoded as a terminal sends them, applied to the entry and drawn, and what
-// is drawn is fed to a real terminal emulator (libvterm). After each key the
-// fuzzer checks against a simple model of the entry, written from the keys'
-// rules alone:
+// is drawn is followed on a screen of the fuzzer's own (cells as libvterm
+// keeps them), and in one run of 128 (by the input's hash, or every run with
+// LINE_EDITOR_VTERM set) fed to a real terminal emulator (libvterm) too, whose
+// every cell and cursor read is held to the fuzzer's screen. After each key
+// the fuzzer checks against a simple model of the entry, written from the
+// keys' rules alone:
 //   - the entry's rows on the screen show the model's text laid out from the
-//     prompt (tabs as blanks to the next multiple of 8, wide characters in two
+//     prompt (tabs as blanks to the next multiple of 8 or the row's last
+//     column, never wrapping, wide characters in two
 //     columns, wrapping at the right edge), the cells it left are blank, and
 //     the prompt and what lies past the entry are untouched;
 //   - the cursor stands at the model's edit point;
@@ -24,6 +28,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/editing/line_editing.h"
@@ -105,12 +110,23 @@ std::vector<Key> Keys() {
         {"\x0b", Op::kKillToEnd, ""},      {"\x15", Op::kKillToStart, ""},
         {"\x17", Op::kKillWord, ""},       {"\r", Op::kEnter, ""},
         {"\n", Op::kEnter, ""},
-        {"\x1b[15~", Op::kIgnored, ""},    {"\x1b[5~", Op::kIgnored, ""},
+        {"\x1b[17~", Op::kIgnored, ""},    {"\x1b[5;5~", Op::kIgnored, ""},
         {"\x1bx", Op::kIgnored, ""},       {"\x1b[M !!", Op::kIgnored, ""},
         {"\x1b[<0;12;5M", Op::kIgnored, ""}, {"\x07", Op::kIgnored, ""},
         {std::string(1, '\0'), Op::kIgnored, ""}, {"\x80", Op::kIgnored, ""},
         {std::string("\x1b[") + char(kPause), Op::kIgnored, ""},
-        {"\x1bOP", Op::kIgnored, ""},      {"\xc2\x85", Op::kIgnored, ""},
+        {"\x1b[1;2P", Op::kIgnored, ""},   {"\xc2\x85", Op::kIgnored, ""},
+        {"\x1bOP", Op::kCopyCharacter, ""}, {"\x1b[11~", Op::kCopyCharacter, ""},
+        {"\x1b[[A", Op::kCopyCharacter, ""}, {"\x1bOQ", Op::kCopyUpTo, ""},
+        {"\x1b[[B", Op::kCopyUpTo, ""},    {"\x1bOR", Op::kCopyRest, ""},
+        {"\x1b[13~", Op::kCopyRest, ""},   {"\x1bOS", Op::kDeleteUpTo, ""},
+        {"\x1b[[D", Op::kDeleteUpTo, ""},  {"\x1b[15~", Op::kUp, ""},
+        {"\x1b[[E", Op::kUp, ""},          {"\x1b[19~", Op::kMatch, ""},
+        {"\x1b[5~", Op::kOldest, ""},      {"\x1b[6~", Op::kNewest, ""},
+        {"\x1b[1;5H", Op::kKillToStart, ""}, {"\x1b[7^", Op::kKillToStart, ""},
+        {"\x1b[1;5F", Op::kKillToEnd, ""}, {"\x1b[8^", Op::kKillToEnd, ""},
+        {"\x1b[1;6D", Op::kWordLeft, ""},  {"\x1b[1;6C", Op::kWordRight, ""},
+        {"\x1bO5D", Op::kWordLeft, ""},    {"\x1b[7$", Op::kHome, ""},
         {"\t", Op::kCharacter, "\t"},      {" ", Op::kCharacter, " "},
         {"\xc3\xa9", Op::kCharacter, "\xc3\xa9"},
         {"\xd0\xb6", Op::kCharacter, "\xd0\xb6"},
@@ -132,15 +148,16 @@ struct Layout {
     long end = 0;
 };
 
-Layout LayOut(const Model& model, long start, int width) {
-    Layout layout;
+// Laid out into `layout`, whose storage stays from one key to the next.
+void LayOutInto(Layout& layout, const Model& model, long start, int width) {
+    layout.first.clear();
     long at = start;
     for (const Character& c : model.characters) {
         const int column = static_cast<int>(at % width);
         if (c.tab) {
             layout.first.push_back(at);
             const int to_stop = 8 - column % 8;
-            at += to_stop < width - column ? to_stop : width - column;
+            at += column + to_stop < width ? to_stop : width - 1 - column;
             continue;
         }
         if (column + c.columns > width) at += width - column;
@@ -148,19 +165,125 @@ Layout LayOut(const Model& model, long start, int width) {
         at += c.columns;
     }
     layout.end = at;
+}
+
+Layout LayOut(const Model& model, long start, int width) {
+    Layout layout;
+    LayOutInto(layout, model, start, width);
     return layout;
 }
 
 // ------------------------------------------------------------- The terminal
 
+// The fuzzer's own screen: each cell's text (as many whole code points as
+// fit its bytes, more than a cell of the emulator keeps), a wide character's
+// second cell covered, rows made as they are reached. Its storage stays from
+// one run to the next.
+struct GridCell {
+    char bytes[24];
+    std::uint8_t length = 0;
+    bool covered = false;
+
+    void Set(const char* text, std::size_t size) {
+        length = 0;
+        covered = false;
+        Append(text, size);
+    }
+    void Append(const char* text, std::size_t size) {
+        const std::size_t room = sizeof bytes - length;
+        std::size_t count = std::min(room, size);
+        while (count < size && count > 0 && (static_cast<unsigned char>(text[count]) & 0xC0) == 0x80) --count;
+        std::memcpy(bytes + length, text, count);
+        length = static_cast<std::uint8_t>(length + count);
+    }
+    // As libvterm gives it: a blank and a covered cell are "".
+    bool Blank() const { return covered || length == 0 || (length == 1 && bytes[0] == ' '); }
+    bool Is(const std::string& text) const {
+        return !covered && length == text.size() && std::memcmp(bytes, text.data(), length) == 0;
+    }
+    std::string Text() const { return Blank() ? std::string() : std::string(bytes, length); }
+};
+
+GridCell Written(const char* text) {
+    GridCell cell;
+    cell.Set(text, std::strlen(text));
+    return cell;
+}
+
+struct Grid {
+    int width = 80;
+    std::vector<std::vector<GridCell>> rows;
+    std::size_t rows_made = 0;
+    long last_row = -1;  // of the cell the last character went to
+    int last_column = 0;
+    // The prompt's cells ("P") and the sentinels after them ("S", to 40
+    // rows from the prompt's), filled in as their rows are made.
+    long prompt_row = -1;
+    long prompt_end = 0;
+    bool resized = false;
+
+    void Start(int new_width) {
+        width = new_width;
+        rows_made = 0;
+        last_row = -1;
+        prompt_row = -1;
+        prompt_end = 0;
+        resized = false;
+    }
+    std::vector<GridCell>& Row(long row) {
+        while (static_cast<long>(rows_made) <= row) {
+            const long r = static_cast<long>(rows_made);
+            if (rows.size() <= rows_made) rows.emplace_back();
+            std::vector<GridCell>& cells = rows[rows_made++];
+            if (prompt_row < 0 || resized || r < prompt_row || r >= prompt_row + 40) {
+                cells.assign(static_cast<std::size_t>(width), GridCell{});
+                continue;
+            }
+            static const GridCell prompt = Written("P");
+            static const GridCell sentinel = Written("S");
+            cells.assign(static_cast<std::size_t>(width), sentinel);
+            for (long i = (r - prompt_row) * width; i < prompt_end && i < (r - prompt_row + 1) * width; ++i) {
+                cells[static_cast<std::size_t>(i % width)] = prompt;
+            }
+        }
+        return rows[static_cast<std::size_t>(row)];
+    }
+    void Put(long row, int column, const char* bytes, std::size_t size, int columns) {
+        std::vector<GridCell>& cells = Row(row);
+        cells[static_cast<std::size_t>(column)].Set(bytes, size);
+        if (columns == 2 && column + 1 < width) {
+            cells[static_cast<std::size_t>(column) + 1].length = 0;
+            cells[static_cast<std::size_t>(column) + 1].covered = true;
+        }
+        last_row = row;
+        last_column = column;
+    }
+    void Join(const char* mark, std::size_t size) {
+        if (last_row >= 0) Row(last_row)[static_cast<std::size_t>(last_column)].Append(mark, size);
+    }
+    void Erase(long row, int from, int to) {
+        std::vector<GridCell>& cells = Row(row);
+        for (int c = from; c < to && c < width; ++c) cells[static_cast<std::size_t>(c)] = GridCell{};
+    }
+    void Resize(int new_width) {
+        if (prompt_row >= 0) Row(prompt_row + 39);  // the sentinels at the width they were written
+        resized = true;
+        width = new_width;
+        for (std::size_t r = 0; r < rows_made; ++r) rows[r].resize(static_cast<std::size_t>(new_width));
+    }
+    std::string Text(long row, int column) { return Row(row)[static_cast<std::size_t>(column)].Text(); }
+};
+
 struct Terminal {
-    VTerm* vterm = nullptr;
+    VTerm* vterm = nullptr;  // only in the runs that cross-check with libvterm
+    Grid grid;
     int width = 80;
     // Where the cursor stands by the editor's sequences, as xterm keeps it.
     long row = 0;
     int column = 0;
     bool pending = false;
     bool newline_returns = true;
+    bool wrote = true;  // a character or an erase since the last check of the cells, or a new entry
 };
 
 Terminal terminal;
@@ -168,7 +291,17 @@ std::string drawn;  // what the editor wrote since the last look
 
 void EmitToTerminal(const char* bytes, std::size_t count) { drawn.append(bytes, count); }
 
-std::string CellText(int row, int column) {
+// A cell of the emulator holds a few code points: the base and its first marks.
+std::string FirstCodePoints(const std::string& text, int count) {
+    std::size_t end = 0;
+    for (int i = 0; i < count && end < text.size(); ++i) {
+        ++end;
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    }
+    return text.substr(0, end);
+}
+
+std::string VtermCellText(int row, int column) {
     VTermScreenCell cell{};
     vterm_screen_get_cell(vterm_obtain_screen(terminal.vterm), VTermPos{row, column}, &cell);
     std::string text;
@@ -178,13 +311,30 @@ std::string CellText(int row, int column) {
     return text == " " ? "" : text;
 }
 
-void Advance(int columns) {
-    if (columns == 0) return;  // a combining mark joins the cell before
+std::string CellText(int row, int column) {
+    const std::string text = FirstCodePoints(terminal.grid.Text(row, column), VTERM_MAX_CHARS_PER_CELL);
+    if (terminal.vterm != nullptr) {
+        const std::string vterm_text = VtermCellText(row, column);
+        if (vterm_text != text) {
+            Fail("the fuzzer's screen shows [" + text + "] at " + std::to_string(row) + "," + std::to_string(column) +
+                 ", libvterm [" + vterm_text + "]");
+        }
+    }
+    return text;
+}
+
+void Advance(int columns, const char* bytes, std::size_t size) {
+    terminal.wrote = true;
+    if (columns == 0) {
+        terminal.grid.Join(bytes, size);  // a combining mark joins the cell before
+        return;
+    }
     if (terminal.pending || terminal.column + columns > terminal.width) {
         terminal.column = 0;
         ++terminal.row;
         terminal.pending = false;
     }
+    terminal.grid.Put(terminal.row, terminal.column, bytes, size, columns);
     terminal.column += columns;
     if (terminal.column >= terminal.width) {
         // libvterm keeps the cursor on the first column of a wide character
@@ -220,8 +370,8 @@ void FollowDrawing(const std::string& bytes, bool utf8) {
                 case 'C': terminal.column = std::min<int>(terminal.column + static_cast<int>(n), w - 1); break;
                 case 'D': terminal.column = std::max<int>(terminal.column - static_cast<int>(n), 0); break;
                 case 'G': terminal.column = std::min<int>(static_cast<int>(n) - 1, w - 1); break;
-                case 'X':
-                case 'K': break;
+                case 'X': terminal.wrote = true; terminal.grid.Erase(terminal.row, terminal.column, terminal.column + static_cast<int>(n)); break;
+                case 'K': terminal.wrote = true; terminal.grid.Erase(terminal.row, terminal.column, w); break;
                 default: Fail(std::string("a sequence the editor does not send: ") + final);
             }
             if (final != 'X' && final != 'K') terminal.pending = false;
@@ -242,13 +392,13 @@ void FollowDrawing(const std::string& bytes, bool utf8) {
             Fail("a control byte in the drawing: " + std::to_string(byte));
         } else if (byte < 0x80 || !utf8) {
             if (!utf8 && byte >= 0x80 && byte < 0xA0) Fail("an 8-bit control in the drawing");
-            Advance(1);
+            Advance(1, bytes.data() + i, 1);
         } else {
             std::uint32_t code_point = 0;
             const std::size_t length = console80::editing::DecodeUtf8(
                 reinterpret_cast<const unsigned char*>(bytes.data() + i), bytes.size() - i, &code_point);
             if (length == 0 || code_point < 0xA0) Fail("a byte of text that is not UTF-8");
-            Advance(console80::editing::ColumnsOf(code_point));
+            Advance(console80::editing::ColumnsOf(code_point), bytes.data() + i, length);
             i += length;
             continue;
         }
@@ -257,15 +407,24 @@ void FollowDrawing(const std::string& bytes, bool utf8) {
 }
 
 void Send(const std::string& bytes) {
-    vterm_input_write(terminal.vterm, bytes.data(), bytes.size());
+    if (terminal.vterm != nullptr) vterm_input_write(terminal.vterm, bytes.data(), bytes.size());
+}
+
+bool Tracing() {
+    static const bool tracing = std::getenv("LINE_EDITOR_TRACE") != nullptr;
+    return tracing;
 }
 
 void SendDrawing(bool utf8) {
     last_drawing = drawn;
-    if (std::getenv("LINE_EDITOR_TRACE") != nullptr) {
+    if (Tracing()) {
         std::fprintf(stderr, "  drawn %s\n", Printable(drawn).c_str());
     }
     FollowDrawing(drawn, utf8);
+    if (terminal.vterm == nullptr) {
+        drawn.clear();
+        return;
+    }
     // The tty's output processing turns LF into CR LF.
     std::string through_tty;
     for (const char c : drawn) {
@@ -292,49 +451,70 @@ struct Entry {
     bool exact = true;  // false once a resize cut the rows: the cells past the entry are not known
 };
 
-// A cell of the emulator holds a few code points: the base and its first marks.
-std::string FirstCodePoints(const std::string& text, int count) {
-    std::size_t end = 0;
-    for (int i = 0; i < count && end < text.size(); ++i) {
-        ++end;
-        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+// Whether a cell shows a character's bytes ("" for a blank): the base and
+// the first marks, as many as a cell of the emulator holds.
+bool CellShows(int row, int column, const std::string& want) {
+    if (terminal.vterm != nullptr || want.size() > 6) {
+        return CellText(row, column) == FirstCodePoints(want, VTERM_MAX_CHARS_PER_CELL);
     }
-    return text.substr(0, end);
+    const GridCell& cell = terminal.grid.Row(row)[static_cast<std::size_t>(column)];
+    return want.empty() ? cell.Blank() : cell.Is(want);
 }
 
-void CheckScreen(const Model& model, const Entry& entry, bool utf8) {
-    if (!utf8) return;
+// The cells of the entry hold its characters; gives where it ends.
+long CheckScreen(const Model& model, const Entry& entry, bool utf8) {
+    static Layout layout;
+    LayOutInto(layout, model, entry.start, terminal.width);
+    if (!utf8) return layout.end;
     const int width = terminal.width;
-    const Layout layout = LayOut(model, entry.start, width);
-    std::vector<std::string> expected(static_cast<std::size_t>(std::max(layout.end, entry.reached) + 1));
+    const long last = std::max(layout.end, entry.reached);
+    // Per cell: the character drawn there, kBlankCell, or kCoveredCell.
+    constexpr long kBlankCell = -1;
+    constexpr long kCoveredCell = -2;
+    static std::vector<long> owner;
+    owner.assign(static_cast<std::size_t>(last + 1), kBlankCell);
     for (std::size_t i = 0; i < model.characters.size(); ++i) {
         const Character& c = model.characters[i];
-        if (!c.tab) expected[static_cast<std::size_t>(layout.first[i])] = c.bytes == " " ? "" : c.bytes;
+        const auto first = static_cast<std::size_t>(layout.first[i]);
+        if (!c.tab && c.bytes != " ") owner[first] = static_cast<long>(i);
+        if (c.columns == 2 && layout.first[i] + 1 <= last) owner[first + 1] = kCoveredCell;
     }
-    const long last = std::max(layout.end, entry.reached);
-    for (long at = entry.start; at < last; ++at) {
+    // Cells change only where the drawing wrote or erased: an entry that is
+    // the same as at the last check, drawn by moves alone, shows the same.
+    static std::size_t checked_changes = ~std::size_t{0};
+    static long checked_start = -1;
+    static long checked_last = -1;
+    static int checked_width = 0;
+    const bool same = !terminal.wrote && model.changes == checked_changes && entry.start == checked_start &&
+                      last == checked_last && width == checked_width && terminal.vterm == nullptr;
+    checked_changes = model.changes;
+    checked_start = entry.start;
+    checked_last = last;
+    checked_width = width;
+    terminal.wrote = false;
+    static const std::string kNothing;
+    for (long at = same ? last : entry.start; at < last; ++at) {
         const int row = static_cast<int>(entry.start_row + at / width);
         const int column = static_cast<int>(at % width);
         if (row >= kRows) Fail("the entry ran past the fuzzer's screen");
-        const std::string shown = CellText(row, column);
-        const std::string want = at < layout.end ? expected[static_cast<std::size_t>(at)] : "";
-        bool covered = false;
-        for (std::size_t i = 0; i < model.characters.size(); ++i) {
-            if (model.characters[i].columns == 2 && layout.first[i] + 1 == at) covered = true;
-        }
-        if (covered) continue;
-        if (shown != FirstCodePoints(want, VTERM_MAX_CHARS_PER_CELL)) {
-            Fail("cell " + std::to_string(at) + " shows [" + shown + "], the entry [" + want + "]");
+        const long who = at < layout.end ? owner[static_cast<std::size_t>(at)] : kBlankCell;
+        if (who == kCoveredCell) continue;
+        const std::string& want = who >= 0 ? model.characters[static_cast<std::size_t>(who)].bytes : kNothing;
+        if (!CellShows(row, column, want)) {
+            Fail("cell " + std::to_string(at) + " shows [" + CellText(row, column) + "], the entry [" + want + "]");
         }
     }
     // The prompt before the entry, and what lies past the farthest cell.
     if (entry.exact) {
         for (long at = 0; at < entry.start && at < width; ++at) {
-            if (CellText(static_cast<int>(entry.start_row), static_cast<int>(at)) != "P") Fail("the prompt was touched");
+            static const std::string kPrompt = "P";
+            if (!CellShows(static_cast<int>(entry.start_row), static_cast<int>(at), kPrompt)) Fail("the prompt was touched");
         }
+        static const std::string kSentinel = "S";
         for (long at = last; at < last + width && at < 40L * width; ++at) {
-            const std::string shown = CellText(static_cast<int>(entry.start_row + at / width), static_cast<int>(at % width));
-            if (shown != "S") Fail("a cell past the entry was touched: " + std::to_string(at));
+            if (!CellShows(static_cast<int>(entry.start_row + at / width), static_cast<int>(at % width), kSentinel)) {
+                Fail("a cell past the entry was touched: " + std::to_string(at));
+            }
         }
     }
     // The cursor at the edit point; at the end of a full row, a wrap pending there will do.
@@ -347,6 +527,7 @@ void CheckScreen(const Model& model, const Entry& entry, bool utf8) {
         Fail("the cursor is not at the edit point: " + std::to_string(terminal.row) + "," +
              std::to_string(terminal.column) + " for " + std::to_string(row) + "," + std::to_string(column));
     }
+    return layout.end;
 }
 
 // The prompt fills the row up to the entry's start; the cells after it hold
@@ -354,6 +535,8 @@ void CheckScreen(const Model& model, const Entry& entry, bool utf8) {
 // wrap pending after it.
 void DrawPrompt(long start_row, long start) {
     const int width = terminal.width;
+    terminal.grid.prompt_row = start_row;
+    terminal.grid.prompt_end = start;
     std::string bytes = "\x1b[" + std::to_string(start_row + 1) + ";1H";
     bytes += std::string(static_cast<std::size_t>(start), 'P');
     bytes += std::string(static_cast<std::size_t>(40 * width - start), 'S');
@@ -366,6 +549,15 @@ void DrawPrompt(long start_row, long start) {
     terminal.row = start_row;
     terminal.column = static_cast<int>(start < width ? start : width - 1);
     terminal.pending = start == width;
+}
+
+// Which runs libvterm reads too: one input in 128 by its hash, the same each
+// time it runs; every one with LINE_EDITOR_VTERM set.
+bool CrossChecked(const std::uint8_t* data, std::size_t size) {
+    static const bool always = std::getenv("LINE_EDITOR_VTERM") != nullptr;
+    std::uint32_t hash = 2166136261u;
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ data[i]) * 16777619u;
+    return always || hash % 128 == 0;
 }
 
 }  // namespace
@@ -381,12 +573,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t giv
     settings.newline_returns = (data[2] & 2) == 0;
     const bool draw_each_key = (data[2] & 4) == 0;
 
+    static Grid grid;  // its rows' storage kept from run to run
+    grid.Start(width);
     terminal = Terminal{};
+    terminal.grid = std::move(grid);
     terminal.width = width;
     terminal.newline_returns = settings.newline_returns;
-    terminal.vterm = vterm_new(kRows, width);
-    vterm_set_utf8(terminal.vterm, settings.utf8 ? 1 : 0);
-    vterm_screen_reset(vterm_obtain_screen(terminal.vterm), 1);
+    if (CrossChecked(given, given_size)) {
+        terminal.vterm = vterm_new(kRows, width);
+        vterm_set_utf8(terminal.vterm, settings.utf8 ? 1 : 0);
+        vterm_screen_reset(vterm_obtain_screen(terminal.vterm), 1);
+    }
 
     static Model model;
     model = Model{};
@@ -406,13 +603,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t giv
             // A resize: the terminal drops what no longer fits and the editor draws again.
             const int new_width = 10 + data[++i] % 91;
             console80::editing::Resize(new_width);
-            vterm_set_size(terminal.vterm, kRows, new_width);
+            if (terminal.vterm != nullptr) vterm_set_size(terminal.vterm, kRows, new_width);
+            terminal.grid.Resize(new_width);
             terminal.column = std::min(terminal.column, new_width - 1);
             terminal.pending = false;
             entry.start = entry.start >= terminal.width || entry.start >= new_width ? new_width : entry.start;
             terminal.width = new_width;
             entry.exact = false;
             SendDrawing(settings.utf8);
+            terminal.wrote = true;
             entry.reached = 0;
             CheckScreen(model, entry, settings.utf8);
             continue;
@@ -426,7 +625,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t giv
         if (high && (settings.utf8 ? key.bytes == "\xe9" : key.bytes != "\xe9")) {
             continue;
         }
-        if (std::getenv("LINE_EDITOR_TRACE") != nullptr) {
+        if (Tracing()) {
             std::fprintf(stderr, "key %s\n", Printable(key.bytes).c_str());
         }
         for (const char c : key.bytes) typed.push_back(c == static_cast<char>(kPause) ? kPause : static_cast<unsigned char>(c));
@@ -441,8 +640,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t giv
             if (draw_each_key || i + 1 == size) {
                 console80::editing::Draw();
                 SendDrawing(settings.utf8);
-                CheckScreen(model, entry, settings.utf8);
-                entry.reached = std::max(entry.reached, LayOut(model, entry.start, terminal.width).end);
+                entry.reached = std::max(entry.reached, CheckScreen(model, entry, settings.utf8));
             }
             continue;
         }
@@ -474,8 +672,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t giv
         if (entry.start_row > kRows - 60) break;
         console80::editing::Begin(settings, static_cast<int>(start), terminal.width, EmitToTerminal);
         model.Start();
+        terminal.wrote = true;
     }
     typed.clear();
-    vterm_free(terminal.vterm);
+    if (terminal.vterm != nullptr) vterm_free(terminal.vterm);
+    grid = std::move(terminal.grid);
     return 0;
 }

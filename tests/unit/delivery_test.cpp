@@ -67,6 +67,9 @@ TEST_F(DeliveryTest, AKeyWithinFiftyMillisecondsAfterEscBelongsToIt) {
         {"a sequence broken off by a pause", {{0, "\x1b["}, {60, "Ax"}}, "Ax", 60},
         {"a mouse report of the old form takes three bytes", {{0, "\x1b[M !!x"}}, "x", 0},
         {"ESC [ 0 M is no mouse report", {{0, "\x1b[0Mabc"}}, "abc", 0},
+        {"the Linux console's F1 is one key", {{0, "\x1b[[Ax"}}, "x", 0},
+        {"rxvt's Shift+Home is one key", {{0, "\x1b[7$x"}}, "x", 0},
+        {"an old xterm's Ctrl+Left is one key", {{0, "\x1bO5Dx"}}, "x", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

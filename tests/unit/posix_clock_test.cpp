@@ -17,6 +17,7 @@
 #include "platform/posix/internal.h"
 #include "target_command.h"
 #include "test_environment.h"
+#include "tests/unit/bounded_command_line_cases.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ using console80::platform::SYSTEMTIME;
 using console80::platform::DWORD;
 
 constexpr char print_command_line_variable[] = "POSIX_CLOCK_TEST_PRINT_COMMAND_LINE";
+constexpr char report_bounded_copies_variable[] = "POSIX_CLOCK_TEST_REPORT_BOUNDED_COPIES";
 
 using Ticks = std::chrono::duration<std::int64_t, std::ratio<1, 10'000'000>>;
 
@@ -343,8 +345,10 @@ bool NameIsChosen() { return test_support::EmulatorWords().empty(); }
 
 // Runs this test binary again with the given argument vector (argv[0] first,
 // the program name where it can be chosen); the child only prints what
-// GetCommandLineA gives it.
-ChildResult RunSelfWith(const std::vector<std::string>& args) {
+// GetCommandLineA gives it, or with the second variable the report of its
+// bounded copies.
+ChildResult RunSelfWith(const std::vector<std::string>& args,
+                        const char* variable = print_command_line_variable) {
     std::vector<std::string> command = args;
     std::string program = "/proc/self/exe";
     if (!NameIsChosen()) {
@@ -354,7 +358,7 @@ ChildResult RunSelfWith(const std::vector<std::string>& args) {
     std::vector<char*> argv;
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
-    ::setenv(print_command_line_variable, "1", 1);
+    ::setenv(variable, "1", 1);
     int pipe_ends[2];
     if (::pipe(pipe_ends) != 0) return {};
     const pid_t pid = ::fork();
@@ -365,7 +369,7 @@ ChildResult RunSelfWith(const std::vector<std::string>& args) {
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
-    ::unsetenv(print_command_line_variable);
+    ::unsetenv(variable);
     ::close(pipe_ends[1]);
     ChildResult result;
     char chunk[4096];
@@ -403,9 +407,37 @@ TEST(GetCommandLineTest, GivesTheProgramNameAndTheArgumentsJoined) {
     }
 }
 
-void PrintCommandLine() {
-    const char* line = console80::platform::GetCommandLineA();
-    std::size_t length = std::strlen(line);
+// The command line as the program's own name and arguments make it, cut at
+// the layer's limit, and CopyCommandLineBounded on it: a line shorter than the
+// targets, one longer, one of exactly the limit and one past it.
+TEST(CopyCommandLineBoundedTest, KeepsToEveryTargetOnTheProcesssOwnLine) {
+    const std::string name = NameIsChosen() ? "prog" : POSIX_CLOCK_TEST_PATH;
+    const std::uint32_t limit = CONSOLE80_COMMAND_LINE_MAX;
+    // The argument that brings the line (the name, a blank, the argument) to a length.
+    auto argument_for = [&](std::uint32_t length) {
+        return std::string(length - name.size() - 1, 'x');
+    };
+    struct Case {
+        std::vector<std::string> args;
+        std::uint32_t length;  // of the line the layer gives
+    };
+    const Case cases[] = {
+        {{"prog", "one", "two"}, static_cast<std::uint32_t>(name.size()) + 8},
+        {{"prog", argument_for(5000)}, 5000},
+        {{"prog", argument_for(limit - 1)}, limit - 1},
+        {{"prog", argument_for(limit)}, limit},
+        {{"prog", argument_for(limit + 1)}, limit},
+        {{"prog", argument_for(40000)}, limit},
+    };
+    for (const Case& c : cases) {
+        const ChildResult child = RunSelfWith(c.args, report_bounded_copies_variable);
+        ASSERT_TRUE(WIFEXITED(child.status)) << c.length;
+        EXPECT_EQ(WEXITSTATUS(child.status), 0) << c.length;
+        EXPECT_EQ(child.output, bounded_command_line::Expected(c.length));
+    }
+}
+
+void WriteOut(const char* line, std::size_t length) {
     while (length > 0) {
         const ssize_t done = ::write(STDOUT_FILENO, line, length);
         if (done <= 0) break;
@@ -414,11 +446,21 @@ void PrintCommandLine() {
     }
 }
 
+void PrintCommandLine() {
+    const char* line = console80::platform::GetCommandLineA();
+    WriteOut(line, std::strlen(line));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (std::getenv(print_command_line_variable) != nullptr) {
         PrintCommandLine();
+        return 0;
+    }
+    if (std::getenv(report_bounded_copies_variable) != nullptr) {
+        const std::string report = bounded_command_line::Report();
+        WriteOut(report.data(), report.size());
         return 0;
     }
     test_support::UseTestEnvironment();

@@ -1,10 +1,12 @@
 // Text utilities: the bytes they leave in caller storage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <console80/console.h>
 #include "tests/support/fake_platform.h"
@@ -182,6 +184,56 @@ TEST(CopyCommandLineTest, CopiesTheLineAsThePlatformGivesIt) {
         EXPECT_EQ(fake::Calls().size(), 1u) << "the console is not touched";
         EXPECT_EQ(console_state.initialised, 0);
     }
+}
+
+// A line of `length` bytes into a target of `size`: it keeps what fits before
+// a NUL, writes nothing past size, and returns the whole length either way.
+TEST(CopyCommandLineBoundedTest, KeepsWhatFitsAndReturnsTheWholeLength) {
+    const std::uint32_t max = CONSOLE80_COMMAND_LINE_MAX;
+    struct Case {
+        std::uint32_t length;
+        std::uint32_t size;
+    };
+    const Case cases[] = {
+        {0, 0},        {0, 1},       {7, 0},          {7, 1},           {7, 2},
+        {7, 6},        {7, 7},       {7, 8},          {7, 9},           {200, 64},
+        {max, max},    {max, max + 1}, {max, 1024},   {max - 1, max},   {1, 2},
+    };
+    for (const Case& c : cases) {
+        std::string line(c.length, 'a');
+        for (std::uint32_t i = 0; i < c.length; ++i) line[i] = static_cast<char>('a' + i % 26);
+        fake::Reset();
+        fake::SetCommandLine(line);
+        std::vector<char> target(c.size + 16, sentinel);
+        const std::uint32_t returned =
+            CopyCommandLineBounded(c.size == 0 ? nullptr : target.data(), c.size);
+        const std::string where = std::to_string(c.length) + " into " + std::to_string(c.size);
+        EXPECT_EQ(returned, c.length) << where;
+        const std::uint32_t kept = c.size == 0 ? 0 : std::min(c.length, c.size - 1);
+        if (c.size > 0) {
+            ASSERT_EQ(target[kept], '\0') << where;
+            EXPECT_EQ(std::string(target.data()), line.substr(0, kept)) << where;
+        }
+        for (std::size_t i = c.size; i < target.size(); ++i) {
+            ASSERT_EQ(target[i], sentinel) << where << ": byte " << i << " is past the target";
+        }
+        for (std::size_t i = kept + 1; i < c.size; ++i) {
+            ASSERT_EQ(target[i], sentinel) << where << ": byte " << i << " is past the NUL";
+        }
+        EXPECT_EQ(fake::CallsOf(Op::GetCommandLine).size(), 1u) << where;
+        EXPECT_EQ(fake::Calls().size(), 1u) << "the console is not touched";
+        EXPECT_EQ(console_state.initialised, 0);
+    }
+}
+
+// A first call with no target gives the size a second one needs.
+TEST(CopyCommandLineBoundedTest, ItsResultSizesASecondCall) {
+    fake::Reset();
+    fake::SetCommandLine("program \"two words\" three");
+    const std::uint32_t length = CopyCommandLineBounded(nullptr, 0);
+    std::vector<char> target(length + 1, sentinel);
+    EXPECT_EQ(CopyCommandLineBounded(target.data(), length + 1), length);
+    EXPECT_EQ(std::string(target.data(), length + 1), std::string("program \"two words\" three") + '\0');
 }
 
 }  // namespace

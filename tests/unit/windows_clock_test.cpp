@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -11,6 +12,7 @@
 #include <console80/console.h>
 #include "platform/platform.h"
 #include "tests/support/windows_child.h"
+#include "tests/unit/bounded_command_line_cases.h"
 
 namespace {
 
@@ -78,6 +80,28 @@ TEST(WindowsProcess, TheCommandLineIsTheProgramAsStartedAndItsArguments) {
     EXPECT_NE(run.report.find("windows_clock_test.exe\" --child command_line plain \"one two\" "),
               std::string::npos)
         << run.report;
+}
+
+std::string BoundedCopies(const std::string&) { return bounded_command_line::Report(); }
+const bool bounded_copies = windows_child::Register("bounded_copies", BoundedCopies);
+
+// The system's own command line into targets of every size that matters: a
+// short line, one longer than a common buffer, and the longest the system
+// takes (32767 characters with the NUL).
+TEST(WindowsProcess, CopyCommandLineBoundedKeepsToEveryTarget) {
+    const auto short_run = windows_child::Start("bounded_copies", "one", windows_child::Where::kPipes);
+    ASSERT_TRUE(short_run.finished);
+    const std::uint32_t short_length = static_cast<std::uint32_t>(
+        std::strtoul(short_run.report.c_str() + std::strlen("length "), nullptr, 10));
+    EXPECT_EQ(short_run.report, bounded_command_line::Expected(short_length));
+    // The rest of the line (the program, the case's words) is as long in every run.
+    const std::uint32_t around = short_length - 3;
+    for (const std::uint32_t length : {2000u, 32766u}) {
+        const auto run = windows_child::Start("bounded_copies", std::string(length - around, 'x'),
+                                              windows_child::Where::kPipes);
+        ASSERT_TRUE(run.finished) << length;
+        EXPECT_EQ(run.report, bounded_command_line::Expected(length));
+    }
 }
 
 }  // namespace

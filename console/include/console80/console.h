@@ -13,6 +13,16 @@
 #ifndef CONSOLE80_CONSOLE_H
 #define CONSOLE80_CONSOLE_H
 
+// This header's release. CONSOLE80_VERSION is MAJOR * 10000 + MINOR * 100 +
+// PATCH, one number to compare: #if CONSOLE80_VERSION >= 20100 holds from 2.1.0
+// on. The build takes its version from these lines, so the CMake package,
+// pkg-config and the Debian packages say the same.
+#define CONSOLE80_VERSION_MAJOR 2
+#define CONSOLE80_VERSION_MINOR 1
+#define CONSOLE80_VERSION_PATCH 0
+#define CONSOLE80_VERSION \
+    (CONSOLE80_VERSION_MAJOR * 10000 + CONSOLE80_VERSION_MINOR * 100 + CONSOLE80_VERSION_PATCH)
+
 #include <stdint.h>
 #ifndef __cplusplus
 #include <stdbool.h>
@@ -201,8 +211,16 @@ CONSOLE80_API int TextCompare(const char* first, const char* second);
 CONSOLE80_API void TextTrimTail(char* text, char ch);
 // Turns 'a' to 'z' into 'A' to 'Z', in place.
 CONSOLE80_API void TextToUpper(char* text);
-// Copies the process command line and its NUL to target; target must have room.
+// The longest command line the platform layer gives, in bytes before its NUL:
+// a target of CONSOLE80_COMMAND_LINE_MAX + 1 bytes always has room for it.
+#define CONSOLE80_COMMAND_LINE_MAX 32767
+// Copies the process command line and its NUL to target; target must have room:
+// the line's length plus 1 bytes, CONSOLE80_COMMAND_LINE_MAX + 1 at most.
 CONSOLE80_API void CopyCommandLine(char* target);
+// Copies at most target_size - 1 bytes of the command line and a NUL to target,
+// never more than target_size bytes (none for 0, when target may be null);
+// returns the line's full length, so a result >= target_size means it was cut.
+CONSOLE80_API uint32_t CopyCommandLineBounded(char* target, uint32_t target_size);
 
 #ifdef __cplusplus
 }  // extern "C"

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <pty.h>
+#include <signal.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -184,6 +186,54 @@ TEST(PlantedFaultsPosix, AWriteReportsEveryByteAsWritten) {
         }
     });
     EXPECT_FALSE(shown.empty());
+}
+
+void Interrupted(int) {}
+
+// A write into a full pipe that a signal interrupts, its handler installed
+// without SA_RESTART, is taken up again: every byte arrives, once, in order.
+TEST(PlantedFaultsPosix, WritesInterruptedBySignalsStillSendEveryByte) {
+    std::string text;
+    for (int line = 0; text.size() < 1u << 20; ++line) text += std::to_string(line) + "\n";
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(ends[1], STDOUT_FILENO);
+        ::close(ends[0]);
+        ::close(ends[1]);
+        struct sigaction action {};
+        action.sa_handler = Interrupted;
+        ::sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        ::sigaction(SIGALRM, &action, nullptr);
+        const itimerval every_millisecond{{0, 1000}, {0, 1000}};
+        ::setitimer(ITIMER_REAL, &every_millisecond, nullptr);
+        Write(text);
+        const itimerval off{};
+        ::setitimer(ITIMER_REAL, &off, nullptr);
+        console80::platform::ExitProcess(0);
+    }
+    ::close(ends[1]);
+    // Small reads keep the pipe full, so that the writer blocks again and again.
+    std::string received;
+    char chunk[512];
+    for (;;) {
+        const ssize_t got = ::read(ends[0], chunk, sizeof chunk);
+        if (got > 0) {
+            received.append(chunk, static_cast<std::size_t>(got));
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(received.size(), text.size());
+    EXPECT_TRUE(received == text) << "the bytes differ";
 }
 
 // The time left is rounded up: a wait for what is left never ends before the

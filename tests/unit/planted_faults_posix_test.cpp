@@ -1,7 +1,9 @@
-// The POSIX layer's output where a small slip in a table or a limit would show
-// on the screen but nowhere else: every code page 437 glyph of the upper half,
-// each byte alone. Each case runs in a child whose standard output is a
-// pseudo-terminal, so the test process's own output is untouched.
+// The POSIX layer where a small slip in a table or a limit would show on the
+// screen but nowhere else: every code page 437 glyph of the upper half, each
+// byte alone; a dumb terminal's special bytes; the edge of a clear; the cursor
+// at the exit; writes under signals; the rounding of the time left before a
+// deadline. Output cases run in a child process, so the test process's own
+// output is untouched.
 #include <gtest/gtest.h>
 
 #include <pty.h>

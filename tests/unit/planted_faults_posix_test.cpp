@@ -238,6 +238,38 @@ TEST(PlantedFaultsPosix, WritesInterruptedBySignalsStillSendEveryByte) {
     EXPECT_TRUE(received == text) << "the bytes differ";
 }
 
+// A leap second, which a zone that counts them (right/UTC) shows as second
+// 60, is given as second 59: a SYSTEMTIME's seconds run from 0 to 59.
+TEST(PlantedFaultsPosix, ALeapSecondIsGivenAsSecondFiftyNine) {
+    if (::access("/usr/share/zoneinfo/right/UTC", R_OK) != 0) GTEST_SKIP() << "no right/UTC zone";
+    const char* zone_before = std::getenv("TZ");
+    const std::string kept = zone_before != nullptr ? zone_before : "";
+    ::setenv("TZ", "right/UTC", 1);
+    ::tzset();
+    // The leap second at the end of 2016 lies a few dozen seconds past the
+    // count of plain seconds to 2017, 1483228800.
+    std::time_t leap = 0;
+    for (std::time_t at = 1483228800; at < 1483228800 + 100 && leap == 0; ++at) {
+        std::tm fields{};
+        ::localtime_r(&at, &fields);
+        if (fields.tm_sec == 60) leap = at;
+    }
+    console80::platform::SYSTEMTIME time{};
+    using console80::platform::posix::Zone;
+    if (leap != 0) console80::platform::posix::SystemTimeAt(leap, 0, Zone::kLocal, &time);
+    if (zone_before != nullptr) {
+        ::setenv("TZ", kept.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
+    ASSERT_NE(leap, 0) << "no second 60 in right/UTC at the end of 2016";
+    EXPECT_EQ(time.wYear, 2016);
+    EXPECT_EQ(time.wHour, 23);
+    EXPECT_EQ(time.wMinute, 59);
+    EXPECT_EQ(time.wSecond, 59);
+}
+
 // The time left is rounded up: a wait for what is left never ends before the
 // deadline, and a deadline not yet reached never reads as 0. A deadline 10 s
 // from now has a little less than 10,000 ms left, which rounds up to 10,000

@@ -197,7 +197,13 @@ TEST(LineEditorTest, WhatTheHistoryKeeps) {
 
 std::vector<std::string> Numbered(int count) {
     std::vector<std::string> entries;
-    for (int i = 1; i <= count; ++i) entries.push_back("e" + std::to_string(i));
+    // Built by appending: GCC 12 at -O3 takes "e" + std::to_string(i) for an
+    // overlapping copy and warns.
+    for (int i = 1; i <= count; ++i) {
+        std::string entry = "e";
+        entry += std::to_string(i);
+        entries.push_back(entry);
+    }
     return entries;
 }
 

@@ -1177,7 +1177,11 @@ TEST(PosixOutput, AStormPastTheRoomOfHeldCallsLeavesTheProgramsTextAndColour) {
     const Case cases[] = {{200, 3}, {200, 40}, {200, 1000}, {200, 5000}, {1000, 3}, {1000, 40}, {1000, 300}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.signals) + " signals, a text of " + std::to_string(c.text_length));
-        const std::string text = "<" + std::string(c.text_length - 2, 'h') + ">";
+        // Built by appending, which GCC 12 at -O3 does not take for an
+        // overlapping copy.
+        std::string text = "<";
+        text.append(c.text_length - 2, 'h');
+        text += '>';
         handler_text = text.c_str();
         const std::string program_text = NumberedText(static_cast<std::size_t>(c.signals) * 1024 + (256u << 10));
         Reader storm;

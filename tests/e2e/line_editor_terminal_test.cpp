@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 
 #include <unistd.h>
@@ -70,13 +71,71 @@ std::string CursorAt(int row, int col) {
     return "cursor " + std::to_string(row) + "," + std::to_string(col) + "\n";
 }
 
-// Whether the process sleeps in write(2), syscall 1: its output held back by
-// the terminal (Ctrl+S).
-bool BlockedInWrite(pid_t pid) {
-    std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+// /proc/PID/syscall's number and first argument while the process sleeps in
+// a system call; -1 while it runs.
+long SystemCallOf(pid_t pid, unsigned long* first_argument) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/syscall");
+    std::string text;
+    std::getline(file, text);
     long number = -1;
-    syscall >> number;
-    return number == 1;
+    if (std::sscanf(text.c_str(), "%ld %lx", &number, first_argument) != 2) return -1;
+    return number;
+}
+
+// The number /proc/PID/syscall shows for a read or a write: the kernel's own,
+// which is another for a 32-bit x86 program, and the host's under an emulator
+// of another processor. Read off a child of ours blocked reading an empty pipe
+// or writing into a full one.
+long ObservedCallNumber(bool writing) {
+    int ends[2];
+    if (pipe(ends) != 0) return -1;
+    const char byte = 0;
+    if (writing) {
+        fcntl(ends[1], F_SETFL, O_NONBLOCK);
+        while (write(ends[1], &byte, 1) == 1) {
+        }
+        fcntl(ends[1], F_SETFL, 0);
+    }
+    const int blocked_end = writing ? ends[1] : ends[0];
+    const pid_t child = fork();
+    if (child == 0) {
+        char got;
+        (void)!(writing ? write(ends[1], &byte, 1) : read(ends[0], &got, 1));
+        _exit(0);
+    }
+    long seen = -1;
+    for (int tries = 0; tries < 10000 && seen < 0; ++tries) {
+        unsigned long fd = 0;
+        const long call = SystemCallOf(child, &fd);
+        if (call >= 0 && fd == static_cast<unsigned long>(blocked_end)) {
+            seen = call;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(ends[0]);
+    close(ends[1]);
+    return seen;
+}
+
+long WriteCallNumber() {
+    static const long number = ObservedCallNumber(true);
+    return number;
+}
+
+long ReadCallNumber() {
+    static const long number = ObservedCallNumber(false);
+    return number;
+}
+
+// Whether the process sleeps in write(2): its output held back by the
+// terminal (Ctrl+S).
+bool BlockedInWrite(pid_t pid) {
+    unsigned long fd = 0;
+    const long call = SystemCallOf(pid, &fd);
+    return call >= 0 && call == WriteCallNumber();
 }
 
 // The state letter of /proc/PID/stat: 'T' once the process is stopped.
@@ -431,14 +490,12 @@ private:
 
     pid_t PanePid() const { return static_cast<pid_t>(std::atoi(Tmux({"display", "-p", "#{pane_pid}"}).c_str())); }
 
-    // read(2), syscall 0, of standard input.
+    // read(2) of standard input.
     bool BlockedInRead() const {
-        const std::string pid = std::to_string(PanePid());
-        std::ifstream syscall("/proc/" + pid + "/syscall");
-        long number = -1;
-        std::string fd;
-        syscall >> number >> fd;
-        return number == 0 && fd == "0x0" && ProcessState(PanePid()) == 'S' && NothingPending();
+        unsigned long fd = 1;
+        const long call = SystemCallOf(PanePid(), &fd);
+        return call >= 0 && call == ReadCallNumber() && fd == 0 && ProcessState(PanePid()) == 'S' &&
+               NothingPending();
     }
 
     std::string Shown() const {

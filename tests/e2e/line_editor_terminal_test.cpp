@@ -319,6 +319,9 @@ int RowsShowing(const ScreenSnapshot& screen, const std::string& text) {
 // start of an entry of two rows: the program ends with the cursor at column
 // 0 below the entry, and with the terminal's mode as it found it.
 TEST_F(LineEditorTerminalTest, AnEndBySignalLeavesTheCursorBelowTheEntry) {
+    if (!test_support::EmulatorWords().empty()) {
+        GTEST_SKIP() << "an emulator writes a line of its own on the terminal when a signal ends its program";
+    }
     NoCores();
     for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
         SCOPED_TRACE(signal);
@@ -341,6 +344,9 @@ TEST_F(LineEditorTerminalTest, AnEndBySignalLeavesTheCursorBelowTheEntry) {
 // draws nothing on the shell's lines: it reads, the terminal stops it, and
 // `fg` has the entry drawn again. The shell tells of each stop at once (set -b).
 TEST_F(LineEditorTerminalTest, BgDrawsNothingAndFgDrawsTheEntryAgain) {
+    if (!test_support::EmulatorWords().empty()) {
+        GTEST_SKIP() << "the shell's job lines name the emulator's long command, which moves the rows compared";
+    }
     ShellJob job("set -b;");
     PtySession& shell = job.Shell();
     ASSERT_EQ(shell.WaitForInput(), kLineReadMode);

@@ -82,32 +82,28 @@ long SystemCallOf(pid_t pid, unsigned long* first_argument) {
     return number;
 }
 
-// The number /proc/PID/syscall shows for a read or a write: the kernel's own,
-// which is another for a 32-bit x86 program, and the host's under an emulator
-// of another processor. Read off a child of ours blocked reading an empty pipe
-// or writing into a full one.
-long ObservedCallNumber(bool writing) {
+// The number /proc/PID/syscall shows for a write, as the harness's
+// ReadCallNumber for a read: the kernel's own, which is another for a 32-bit
+// x86 program, and the host's under an emulator. Read off a child of ours
+// blocked writing into a full pipe.
+long ObserveWriteNumber() {
     int ends[2];
     if (pipe(ends) != 0) return -1;
     const char byte = 0;
-    if (writing) {
-        fcntl(ends[1], F_SETFL, O_NONBLOCK);
-        while (write(ends[1], &byte, 1) == 1) {
-        }
-        fcntl(ends[1], F_SETFL, 0);
+    fcntl(ends[1], F_SETFL, O_NONBLOCK);
+    while (write(ends[1], &byte, 1) == 1) {
     }
-    const int blocked_end = writing ? ends[1] : ends[0];
+    fcntl(ends[1], F_SETFL, 0);
     const pid_t child = fork();
     if (child == 0) {
-        char got;
-        (void)!(writing ? write(ends[1], &byte, 1) : read(ends[0], &got, 1));
+        (void)!write(ends[1], &byte, 1);
         _exit(0);
     }
     long seen = -1;
     for (int tries = 0; tries < 10000 && seen < 0; ++tries) {
         unsigned long fd = 0;
         const long call = SystemCallOf(child, &fd);
-        if (call >= 0 && fd == static_cast<unsigned long>(blocked_end)) {
+        if (call >= 0 && fd == static_cast<unsigned long>(ends[1])) {
             seen = call;
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -121,12 +117,7 @@ long ObservedCallNumber(bool writing) {
 }
 
 long WriteCallNumber() {
-    static const long number = ObservedCallNumber(true);
-    return number;
-}
-
-long ReadCallNumber() {
-    static const long number = ObservedCallNumber(false);
+    static const long number = ObserveWriteNumber();
     return number;
 }
 

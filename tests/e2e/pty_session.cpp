@@ -237,6 +237,8 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 
 }  // namespace
 
+long ReadCallNumber() { return ReadNumber(); }
+
 std::ostream& operator<<(std::ostream& out, const TerminalMode& mode) {
     return out << (mode.canonical ? "canonical" : "non-canonical") << (mode.echo ? " echo" : " no-echo")
                << (mode.signals ? " signals" : " no-signals");

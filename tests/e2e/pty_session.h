@@ -175,6 +175,10 @@ private:
     std::optional<ExitStatus> exit_status_;
 };
 
+// The number /proc/PID/syscall shows for a read: the kernel's own, which is
+// not this build's SYS_read for a 32-bit or an emulated program.
+long ReadCallNumber();
+
 // Whether two modes are the same in every flag, character and speed.
 bool SameSettings(const termios& a, const termios& b);
 // The mode a new pseudo-terminal starts with, as a session's does: the mode

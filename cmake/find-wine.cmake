@@ -4,7 +4,9 @@
 # keeps both in Wine's own folder, off PATH; the `wine` on PATH is a wrapper
 # that costs a shell and a search on every run. The crash debugger stays off,
 # since it can end a crashed program with status 0, so a crashing test could
-# pass; Wine's own diagnostics stay off standard error.
+# pass; Wine's own diagnostics stay off standard error. The test programs
+# themselves run through tests/support/run-under-wine
+# (CONSOLE80_WINE_TEST_COMMAND), which tells Wine's own crashes from theirs.
 if(wine_bits EQUAL 32)
   find_program(CONSOLE80_WINE32 NAMES wine HINTS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
   set(wine_loader ${CONSOLE80_WINE32})
@@ -15,4 +17,6 @@ endif()
 if(wine_loader)
   set(CONSOLE80_WINE_COMMAND env WINEDEBUG=-all
     WINEDLLOVERRIDES=winedbg.exe,winemenubuilder.exe,mscoree,mshtml=d ${wine_loader})
+  set(CONSOLE80_WINE_TEST_COMMAND
+    ${CMAKE_CURRENT_LIST_DIR}/../tests/support/run-under-wine ${CONSOLE80_WINE_COMMAND})
 endif()

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -34,12 +36,24 @@ std::string Quote(const std::string& word) {
     return '"' + word + '"';
 }
 
+// A new empty file of a name as long in every run: the child's command line
+// names it, and a test measures that line. (The system's own temporary names
+// carry a number of one to four digits.)
 std::string NewTemporaryFile() {
     char folder[MAX_PATH];
-    char name[MAX_PATH];
     ::GetTempPathA(MAX_PATH, folder);
-    ::GetTempFileNameA(folder, "wct", 0, name);
-    return name;
+    static unsigned long count = 0;
+    for (;;) {
+        char name[MAX_PATH + 32];
+        std::snprintf(name, sizeof name, "%swct%08lx%08lx.tmp", folder,
+                      static_cast<unsigned long>(::GetCurrentProcessId()), ++count);
+        const HANDLE file = ::CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(file);
+            return name;
+        }
+        if (::GetLastError() != ERROR_FILE_EXISTS) throw std::runtime_error(name);
+    }
 }
 
 std::string ReadToEnd(HANDLE from) {
@@ -125,8 +139,19 @@ public:
     PseudoConsole() {
         Pipe input(false, false);
         Pipe output(false, false);
-        if (::CreatePseudoConsole(COORD{80, 25}, input.read, output.write, 0, &console_) != S_OK) {
-            throw std::runtime_error("CreatePseudoConsole");
+        // Wine starts a console host for each pseudo console, and with many
+        // starting at once on a loaded machine one now and then fails to
+        // start; a new try then succeeds.
+        HRESULT result = E_FAIL;
+        for (int attempt = 0; attempt < 5 && result != S_OK; ++attempt) {
+            result = ::CreatePseudoConsole(COORD{80, 25}, input.read, output.write, 0, &console_);
+            if (result != S_OK) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (result != S_OK) {
+            char message[64];
+            std::snprintf(message, sizeof message, "CreatePseudoConsole: 0x%08lx",
+                          static_cast<unsigned long>(result));
+            throw std::runtime_error(message);
         }
         // The console holds its own copies of its ends.
         ::CloseHandle(input.read);

@@ -396,11 +396,19 @@ TEST(GetCommandLineTest, GivesTheProgramNameAndTheArgumentsJoined) {
         {{"prog", "tab\there"}, "prog \"tab\there\""},
         {{"prog", ""}, "prog \"\""},
         {{"prog", "\xE9t\xE9"}, "prog \xE9t\xE9"},
+        // A program started with an empty name (execve allows it) still has
+        // its arguments apart from it.
+        {{"", "one"}, "\"\" one"},
+        {{""}, "\"\""},
     };
     for (const Case& c : cases) {
+        if (c.args[0].empty() && !NameIsChosen()) {
+            continue;  // the emulator gives the program's path as its name
+        }
         const ChildResult child = RunSelfWith(c.args);
         const std::string name = NameIsChosen() ? c.args[0] : POSIX_CLOCK_TEST_PATH;
-        const std::string expected = name + c.expected.substr(c.args[0].size());
+        const std::string expected =
+            c.args[0].empty() ? c.expected : name + c.expected.substr(c.args[0].size());
         ASSERT_TRUE(WIFEXITED(child.status)) << expected;
         EXPECT_EQ(WEXITSTATUS(child.status), 0) << expected;
         EXPECT_EQ(child.output, expected);

@@ -184,6 +184,18 @@ void AfterSignal(Signal signal) {
     }
 }
 
+// A stop leaves the cursor at column 0 below all that the entry drew, for
+// the shell's lines.
+void CheckLeft() {
+    fake_terminal::Screen& s = The().screen;
+    if (s.column != 0 || s.pending) Fail("a stop leaves the cursor at column " + std::to_string(s.column));
+    for (long r = s.row; r < static_cast<long>(s.rows.size()); ++r) {
+        for (int c = 0; c < s.width; ++c) {
+            if (!s.At(r, c).empty()) Fail("a stop leaves the cursor above the entry's " + Where(r, c));
+        }
+    }
+}
+
 struct Reader {
     const std::uint8_t* data;
     std::size_t size;
@@ -285,6 +297,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     t.on_blocking_read = CheckScreen;
     t.on_handler_text = StartAtCursor;
     t.on_signal = AfterSignal;
+    t.on_left = CheckLeft;
 
     // What was typed ahead the terminal echoed where the cursor stood then,
     // before the program wrote its prompt.

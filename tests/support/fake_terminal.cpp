@@ -143,6 +143,7 @@ bool Deliver(const SignalAt& signal) {
         }
         case Signal::kStop:
             posix::LeaveEditedEntry();
+            if (t.on_left) t.on_left();
             Show("^Z\r\n[1]+  Stopped\r\n$ fg\r\n");
             seen.stopped = true;
             seen.continued = true;

@@ -82,6 +82,8 @@ struct Terminal {
     std::function<void()> on_blocking_read;
     std::function<void()> on_handler_text;
     std::function<void(Signal)> on_signal;
+    // Told when a stop has left the entry, before the shell writes.
+    std::function<void()> on_left;
 };
 
 Terminal& The();

@@ -11,6 +11,7 @@
 // after it; after a continue alone, where it stood); the mode found is put
 // back; nothing is left to write at an exit once the read is over; no wait
 // goes past its deadline.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -95,6 +96,7 @@ struct Run {
     int prompt_length = 0;
     std::size_t line = 0;
     bool unsure = false;
+    bool start_pending = false;  // the entry starts after a full row, a wrap pending
 };
 Run run;
 
@@ -132,9 +134,9 @@ std::string Where(long row, int column) {
 // blank, the cursor at the edit point.
 void CheckScreen() {
     fake_terminal::Terminal& t = The();
-    std::size_t k = 0;
-    while (k < run.boundaries.size() && run.boundaries[k] != t.next_key) ++k;
-    if (k == run.boundaries.size()) return;  // within a key
+    const auto found = std::lower_bound(run.boundaries.begin(), run.boundaries.end(), t.next_key);
+    if (found == run.boundaries.end() || *found != t.next_key) return;  // within a key
+    const std::size_t k = static_cast<std::size_t>(found - run.boundaries.begin());
     const Expected& e = run.after[k];
     if (e.line != run.line || run.unsure) return;  // the key's line break is yet to come
     fake_terminal::Screen& s = t.screen;
@@ -167,6 +169,7 @@ void CheckScreen() {
 void StartAtCursor() {
     const fake_terminal::Screen& s = The().screen;
     run.start_row = s.row;
+    run.start_pending = s.pending;
     run.start_column = s.pending ? s.width : s.column;
     if (run.start_column >= s.width) {
         ++run.start_row;
@@ -177,7 +180,11 @@ void StartAtCursor() {
 void AfterSignal(Signal signal) {
     // A terminal that keeps its rows cuts them at a narrower width: an entry
     // that started beyond it is out of the model's reach until the next line.
-    if (signal == Signal::kResize && run.start_column >= The().screen.width) run.unsure = true;
+    // One that started after a full row stands after its last column, once
+    // wider, for the terminal, and at the next row's start for the model.
+    if (signal == Signal::kResize && (run.start_column >= The().screen.width || run.start_pending)) {
+        run.unsure = true;
+    }
     if (signal == Signal::kStop) {
         StartAtCursor();
         run.prompt_length = 0;  // the entry goes on below, without it
@@ -208,6 +215,7 @@ void Schedule(Reader& in, int width) {
     fake_terminal::Terminal& t = The();
     long moment = 0;
     long last_key_at = 0;
+    bool write_unmet = false;
     // Keys typed before the read began, the NUL of a Ctrl+D among them.
     const int typed_ahead = in.Next() % 6;
     for (int i = 0; i < typed_ahead; ++i) {
@@ -236,6 +244,7 @@ void Schedule(Reader& in, int width) {
                 if (gap >= 50 && key.split == 1 && key.bytes.size() == 1) pause = 120;
                 Apply(steps);
                 NoteKey(t.keys.size());
+                write_unmet = false;
                 moment += pause;
                 break;
             }
@@ -245,6 +254,14 @@ void Schedule(Reader& in, int width) {
                 signal.restarts = (arg >> 3) & 1;
                 signal.width = 20 + (arg >> 4) * 3;
                 if (signal.width < width) signal.width = width;  // the entry's start stays on its row
+                // A stop or a resize that comes after a restarted handler
+                // wrote, before the next key, has the entry drawn after the
+                // handler's text before it is met: over the shell's lines, or
+                // at the new width over rows the terminal cut. Kept out here.
+                if ((signal.signal == Signal::kStop || signal.signal == Signal::kResize) && write_unmet) {
+                    signal.signal = Signal::kInterrupted;
+                }
+                if (signal.signal == Signal::kHandlerWrote && signal.restarts) write_unmet = true;
                 signal.at = (what >> 3) & 1 ? last_key_at + 10 : moment;
                 if (!t.answers || t.answer_delay > 0) {
                     // Keys that come while the editor waits for the cursor's
@@ -270,6 +287,7 @@ void Schedule(Reader& in, int width) {
                 t.keys.push_back({moment, 0x1b});
                 Apply({{Op::kClear, ""}});
                 NoteKey(t.keys.size());
+                write_unmet = false;
                 moment += 120 + arg;
                 break;
             }

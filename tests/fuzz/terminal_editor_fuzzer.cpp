@@ -244,7 +244,7 @@ void Schedule(Reader& in, int width) {
                 if (gap >= 50 && key.split == 1 && key.bytes.size() == 1) pause = 120;
                 Apply(steps);
                 NoteKey(t.keys.size());
-                write_unmet = false;
+                write_unmet = write_unmet && !t.signals.empty() && t.signals.back().at >= last_key_at;
                 moment += pause;
                 break;
             }
@@ -254,14 +254,15 @@ void Schedule(Reader& in, int width) {
                 signal.restarts = (arg >> 3) & 1;
                 signal.width = 20 + (arg >> 4) * 3;
                 if (signal.width < width) signal.width = width;  // the entry's start stays on its row
-                // A stop or a resize that comes after a restarted handler
-                // wrote, before the next key, has the entry drawn after the
-                // handler's text before it is met: over the shell's lines, or
-                // at the new width over rows the terminal cut. Kept out here.
+                // A stop or a resize that comes after a handler wrote, before
+                // the next key, can have the entry drawn after the handler's
+                // text before it is met (a restarted read, or text held while
+                // the editor met other signals): over the shell's lines, or at
+                // the new width over rows the terminal cut. Kept out here.
                 if ((signal.signal == Signal::kStop || signal.signal == Signal::kResize) && write_unmet) {
                     signal.signal = Signal::kInterrupted;
                 }
-                if (signal.signal == Signal::kHandlerWrote && signal.restarts) write_unmet = true;
+                if (signal.signal == Signal::kHandlerWrote || signal.signal == Signal::kBorrowedWrote) write_unmet = true;
                 signal.at = (what >> 3) & 1 ? last_key_at + 10 : moment;
                 if (!t.answers || t.answer_delay > 0) {
                     // Keys that come while the editor waits for the cursor's
@@ -287,7 +288,7 @@ void Schedule(Reader& in, int width) {
                 t.keys.push_back({moment, 0x1b});
                 Apply({{Op::kClear, ""}});
                 NoteKey(t.keys.size());
-                write_unmet = false;
+                write_unmet = write_unmet && !t.signals.empty() && t.signals.back().at >= last_key_at;
                 moment += 120 + arg;
                 break;
             }

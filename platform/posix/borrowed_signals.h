@@ -22,4 +22,8 @@ struct SignalsSeen {
 bool AnySignalSeen();
 SignalsSeen TakeSignalsSeen();
 
+// terminal_calls.cpp: pselect on `fd` alone, for reading, with `mask` in
+// force during the wait.
+int WaitTerminal(int fd, const timespec& left, const sigset_t& mask);
+
 }  // namespace console80::platform::posix

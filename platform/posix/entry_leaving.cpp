@@ -43,8 +43,7 @@ std::size_t CursorSequence(long count, char final, char* bytes) {
 }
 
 bool InForeground() {
-    const pid_t foreground = ::tcgetpgrp(STDOUT_FILENO);
-    return foreground < 0 || foreground == ::getpgrp();
+    return OwnGroupInForeground(STDOUT_FILENO);
 }
 
 void NoteEntryDrawn(const editing::DrawnRows& rows) {
@@ -65,7 +64,7 @@ void LeaveEditedEntry() {
     }
     leaving.length = 0;
     const int saved_errno = errno;
-    RetryOnInterrupt([&] { return ::write(STDOUT_FILENO, leaving.bytes, length); });
+    RetryOnInterrupt([&] { return WriteTerminal(STDOUT_FILENO, leaving.bytes, length); });
     errno = saved_errno;
 }
 

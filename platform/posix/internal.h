@@ -14,6 +14,9 @@
 #include "platform/editing/line_drawing.h"
 #include "platform/platform.h"
 
+struct stat;
+struct termios;
+
 namespace console80::platform::posix {
 
 // The console input mode at start: line input, echo and processed input.
@@ -154,6 +157,18 @@ CursorReport TakeCursorReport();
 void PutBackKey(int byte);
 int TakeKeyAhead();
 void DropKeysAhead();
+
+// terminal_calls.cpp: the system's calls on the terminal that the line
+// editor's files make (read, write, ioctl FIONREAD, the foreground check,
+// fstat, tcgetattr), as the system gives them; WaitTerminal, pselect on one
+// descriptor, is in borrowed_signals.h. A test links its own file in place of
+// this one.
+long ReadTerminal(int fd, void* bytes, std::size_t count);
+long WriteTerminal(int fd, const void* bytes, std::size_t count);
+int TerminalBytesWaiting(int fd, int* count);
+bool OwnGroupInForeground(int fd);
+int TerminalStatus(int fd, struct stat* status);
+int TerminalModeOf(int fd, termios* mode);
 
 // arguments.cpp: the process's arguments, each ended by a NUL, as many as
 // fit in room; gives their length.

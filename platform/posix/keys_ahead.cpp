@@ -4,10 +4,6 @@
 // question about its cursor, taken out from among the keys. What the keys do
 // lives in platform/editing/, the editor's terminal side in line_editor.cpp.
 
-#include <sys/ioctl.h>
-#include <sys/select.h>
-#include <unistd.h>
-
 #include <cstring>
 
 #include "platform/posix/borrowed_signals.h"
@@ -49,7 +45,7 @@ void MarkEndsOfFile(unsigned char* bytes, std::size_t count) {
 
 std::size_t BytesWaitingIn(int fd) {
     int count = 0;
-    return ::ioctl(fd, FIONREAD, &count) == 0 && count > 0 ? static_cast<std::size_t>(count) : 0;
+    return TerminalBytesWaiting(fd, &count) == 0 && count > 0 ? static_cast<std::size_t>(count) : 0;
 }
 
 }  // namespace
@@ -71,11 +67,8 @@ Waited WaitForKeys(const timespec& deadline) {
         sigprocmask(SIG_SETMASK, &outside, nullptr);
         return Waited::kSignalled;
     }
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(read_from.fd, &readable);
     const timespec left = TimeLeft(deadline);
-    const int result = ::pselect(read_from.fd + 1, &readable, nullptr, nullptr, &left, &outside);
+    const int result = WaitTerminal(read_from.fd, left, outside);
     const int error = errno;
     sigprocmask(SIG_SETMASK, &outside, nullptr);
     if (result > 0) {
@@ -100,7 +93,7 @@ Read ReadMoreKeys() {
     if (kept == sizeof ahead.bytes) {
         return Read::kKeys;
     }
-    const ssize_t got = ::read(read_from.fd, ahead.bytes + kept, sizeof ahead.bytes - kept);
+    const long got = ReadTerminal(read_from.fd, ahead.bytes + kept, sizeof ahead.bytes - kept);
     if (got < 0 && errno == EINTR) {
         return Read::kInterrupted;
     }

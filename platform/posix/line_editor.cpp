@@ -285,7 +285,7 @@ editing::Settings SettingsOf(const termios& mode) {
 bool SameTerminal(int input, int output) {
     struct stat in {};
     struct stat out {};
-    return ::fstat(input, &in) == 0 && ::fstat(output, &out) == 0 && S_ISCHR(in.st_mode) &&
+    return TerminalStatus(input, &in) == 0 && TerminalStatus(output, &out) == 0 && S_ISCHR(in.st_mode) &&
            S_ISCHR(out.st_mode) && in.st_rdev == out.st_rdev;
 }
 
@@ -294,12 +294,12 @@ bool SameTerminal(int input, int output) {
 bool EditsLines(int fd) {
     termios mode{};
     return IsTerminal(STDOUT_FILENO) && !TerminalIsDumb() && SameTerminal(fd, STDOUT_FILENO) &&
-           ::tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ICANON) != 0 && (mode.c_lflag & ECHO) != 0;
+           TerminalModeOf(fd, &mode) == 0 && (mode.c_lflag & ICANON) != 0 && (mode.c_lflag & ECHO) != 0;
 }
 
 bool TakeEditedLine(int fd) {
     termios found{};
-    ::tcgetattr(fd, &found);
+    TerminalModeOf(fd, &found);
     settings = SettingsOf(found);
     edited.fd = fd;
     edited.width = TerminalColumns(STDOUT_FILENO);

@@ -49,6 +49,14 @@ struct EditedRead {
 EditedRead edited;
 editing::Settings settings;
 
+// What the signals did, kept until the process is in the foreground again.
+struct SignalsToMeet {
+    bool stopped = false;  // the entry left below, the shell's own line after it
+    bool moved = false;    // a handler ran, or a continue came: the cursor may be elsewhere
+    bool resized = false;
+};
+SignalsToMeet to_meet;
+
 // How long a terminal may take to say where its cursor is; one that never
 // answers costs this once per handler that ran.
 constexpr int cursor_report_wait_ms = 250;
@@ -78,6 +86,11 @@ CursorReport AskCursorPlace() {
 }
 
 int AskCursorColumn() { return AskCursorPlace().column; }
+
+// A stop that came while the terminal was asked leaves the entry below, and
+// the shell's lines after it: the entry is drawn again from column 0, at the
+// width then, once the stop is met, and nothing is drawn where it stood.
+bool StoppedMeanwhile() { return to_meet.stopped; }
 
 // ------------------------------------------------------------- Drawing
 
@@ -140,6 +153,9 @@ void DrawLineBreak() {
 void AfterHandler(int width) {
     const editing::RowPosition drawn = editing::CursorPosition();
     int column = AskCursorColumn();
+    if (StoppedMeanwhile()) {
+        return;
+    }
     if (column < 0) {
         if (TerminalOutputCount() == edited.output_operations) {
             return;
@@ -161,6 +177,9 @@ void AfterHandler(int width) {
 void AfterResize(int width) {
     const editing::DrawnRows rows = editing::WhereDrawn();
     const CursorReport place = AskCursorPlace();
+    if (StoppedMeanwhile()) {
+        return;
+    }
     const ResizedRows resized = RowsAfterResize(rows, width, place.column);
     edited.width = width;
     if (!resized.rewrapped) {
@@ -179,14 +198,6 @@ void AfterResize(int width) {
         editing::DrawAnew(resized.start_column, width);
     }
 }
-
-// What the signals did, kept until the process is in the foreground again.
-struct SignalsToMeet {
-    bool stopped = false;  // the entry left below, the shell's own line after it
-    bool moved = false;    // a handler ran, or a continue came: the cursor may be elsewhere
-    bool resized = false;
-};
-SignalsToMeet to_meet;
 
 void NoteSignalsSeen() {
     const SignalsSeen seen = TakeSignalsSeen();

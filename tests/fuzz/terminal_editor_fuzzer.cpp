@@ -274,9 +274,12 @@ void Schedule(Reader& in, int width) {
                 }
                 if (!t.signals.empty() && signal.at <= t.signals.back().at) {
                     // Signals of one moment are met together; a resize met with
-                    // a continue or a handler's return draws the entry again at
-                    // the cursor, after itself, and is kept apart here.
-                    const bool resize = signal.signal == Signal::kResize || t.signals.back().signal == Signal::kResize;
+                    // a continue, a handler's return or another resize draws
+                    // the entry again at the cursor, after itself, and is kept
+                    // apart here. With a stop it is met.
+                    const Signal last = t.signals.back().signal;
+                    const bool resize = (signal.signal == Signal::kResize && last != Signal::kStop) ||
+                                        (last == Signal::kResize && signal.signal != Signal::kStop);
                     signal.at = t.signals.back().at + (resize ? 1 : 0);
                 }
                 t.signals.push_back(signal);

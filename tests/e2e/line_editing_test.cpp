@@ -149,16 +149,29 @@ TEST_F(LineEditingTest, ThePauseDiscardsTheKeysThatThePasteLeft) {
     session.Signal(SIGKILL);
 }
 
+// Ten entries typed into readten, each ended by Enter: each row shows the
+// entry as the keys left it, and the last row the ten numbers read.
+struct ReadtenEntry {
+    std::string keys;
+    std::string shown;
+};
+void ExpectReadtenShows(const std::vector<ReadtenEntry>& entries, const std::string& sums) {
+    PtySession session(ProgramPath("readten"));
+    std::string expected;
+    for (const ReadtenEntry& entry : entries) {
+        TypeParts(session, {entry.keys + "\r"});
+        expected += Row(kPrompt + entry.shown) + Row("");
+    }
+    EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+    EXPECT_EQ(RenderScreen(session.Screen()), expected + Row(sums) + Cursor(21, 0));
+}
+
 // Up and Down walk the entries of this run, newest first; an entry recalled
 // and left as it was is not kept again, an edited one is.
 TEST_F(LineEditingTest, HistoryInReadten) {
     const char* up = "\x1b[A";
     const char* down = "\x1b[B";
-    struct Entry {
-        std::string keys;
-        std::string shown;
-    };
-    const std::vector<Entry> entries = {
+    const std::vector<ReadtenEntry> entries = {
         {"1", "1"},
         {"2", "2"},
         {std::string(up), "2"},
@@ -170,14 +183,7 @@ TEST_F(LineEditingTest, HistoryInReadten) {
         {std::string(down), ""},
         {std::string(up) + up + "\x1b" "[D3", "32"},
     };
-    PtySession session(ProgramPath("readten"));
-    std::string expected;
-    for (const Entry& entry : entries) {
-        TypeParts(session, {entry.keys + "\r"});
-        expected += Row(kPrompt + entry.shown) + Row("");
-    }
-    EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
-    EXPECT_EQ(RenderScreen(session.Screen()), expected + Row("+1+2+2+1+2+20+20+1+0+32") + Cursor(21, 0));
+    ExpectReadtenShows(entries, "+1+2+2+1+2+20+20+1+0+32");
 }
 
 // The console's own history and copy keys, in the forms of xterm, rxvt and
@@ -185,11 +191,7 @@ TEST_F(LineEditingTest, HistoryInReadten) {
 // up to a character, F5 is Up, F8 finds an earlier entry that starts as the
 // entry does, Page Up brings the oldest back, Ctrl+Home and Ctrl+End delete.
 TEST_F(LineEditingTest, TheConsolesHistoryKeysInReadten) {
-    struct Entry {
-        std::string keys;
-        std::string shown;
-    };
-    const std::vector<Entry> entries = {
+    const std::vector<ReadtenEntry> entries = {
         {"123", "123"},
         {"9\x1b[13~", "923"},                // rxvt's F3
         {"\x1bOP\x1bOQ" "3", "92"},          // F1, F2 and 3
@@ -201,14 +203,7 @@ TEST_F(LineEditingTest, TheConsolesHistoryKeysInReadten) {
         {"1234\x1b[H\x1b[C\x1b[1;5F", "1"},   // Ctrl+End
         {"\x1b[[E", "1"},                     // the Linux console's F5
     };
-    PtySession session(ProgramPath("readten"));
-    std::string expected;
-    for (const Entry& entry : entries) {
-        TypeParts(session, {entry.keys + "\r"});
-        expected += Row(kPrompt + entry.shown) + Row("");
-    }
-    EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
-    EXPECT_EQ(RenderScreen(session.Screen()), expected + Row("+123+923+92+5+123+92+5+34+1+1") + Cursor(21, 0));
+    ExpectReadtenShows(entries, "+123+923+92+5+123+92+5+34+1+1");
 }
 
 // The prompt "> " at column 70: the entry starts at column 72 and wraps after

@@ -76,13 +76,14 @@ async function connectWhenListening(path, child) {
 
 export class Machine {
   // Boots the kernel; `append` is the rest of its command line.
-  static async boot(kernel, { append } = {}) {
+  static async boot(kernel, { append, rtc } = {}) {
     const folder = mkdtempSync(join(tmpdir(), 'console80-qemu-'));
     const socketPath = join(folder, 'qmp.sock');
     const args = ['-nodefaults', '-machine', 'pc', '-m', '32', '-vga', 'std', '-display', 'none', '-no-reboot',
       '-serial', 'none', '-parallel', 'none', '-monitor', 'none',
       '-qmp', `unix:${socketPath},server=on,wait=off`, '-debugcon', 'stdio', '-kernel', kernel];
     if (append) args.push('-append', append);
+    if (rtc) args.push('-rtc', rtc);
     const started = performance.now();
     const child = spawn(qemu, args, { stdio: ['ignore', 'pipe', 'pipe'] });
     const machine = new Machine(child, folder, started);
@@ -155,8 +156,10 @@ export class Machine {
     return { code: Number(match[1]), at };
   }
 
-  async sendKey(qcodes) {
-    ++this.keysSent;
+  // A key and the modifiers held with it; a modifier or lock key alone is
+  // not counted, as the kernel counts none.
+  async sendKey(qcodes, { counted = true } = {}) {
+    if (counted) ++this.keysSent;
     await this.monitor.execute('send-key', {
       keys: qcodes.map((data) => ({ type: 'qcode', data })), 'hold-time': 10,
     });

@@ -13,7 +13,7 @@ set(CMAKE_CXX_COMPILER g++)
 # Ring 0 with no floating-point or vector unit set up: general registers only.
 # Nothing runs before main to make the stack protector's guard, and no
 # unwinding or run-time type information is there to be had.
-set(console80_bare_flags "-m32 -march=i686 -mgeneral-regs-only -ffreestanding -fno-pic -fno-pie \
+set(console80_bare_flags "-m32 -march=i686 -mgeneral-regs-only -fno-pic -fno-pie \
 -fno-stack-protector -fno-asynchronous-unwind-tables -fno-omit-frame-pointer")
 set(CMAKE_C_FLAGS_INIT "${console80_bare_flags}")
 set(CMAKE_CXX_FLAGS_INIT "${console80_bare_flags} -fno-exceptions -fno-rtti -fno-threadsafe-statics")

@@ -7,6 +7,7 @@ import { describe, it } from 'node:test';
 
 import { Machine } from './qemu_machine.mjs';
 import { source } from './scripts.mjs';
+import { vgaScreen } from './vga_screen.mjs';
 
 const fixtures = process.env.CONSOLE80_BAREMETAL_FIXTURES ?? join(source, 'build/baremetal/test-bin');
 
@@ -40,6 +41,18 @@ describe('the bare machine', { concurrency: 3 }, () => {
       assert.equal((await machine.waitForExit()).code, 0);
       const expected = keys.filter(([, code]) => typeof code === 'number').map(([, code]) => `key ${code}`);
       assert.deepEqual(linesAfter(machine, 'key '), expected);
+    });
+  });
+
+  it('the README\'s first program runs, and its return from main ends the machine with exit code 0', async () => {
+    await withMachine('hello', {}, async (machine) => {
+      await machine.waitForRead();
+      await machine.type('-42\r');
+      assert.equal((await machine.waitForExit()).code, 0);
+      const screen = vgaScreen(await machine.videoMemory(), await machine.cursorOffset());
+      assert.equal(screen.rows[2], '          Hello from console80! A number, please: -42|');
+      assert.equal(screen.rows[3], 'You typed -42|');
+      assert.equal(screen.cursor, '4,0');
     });
   });
 

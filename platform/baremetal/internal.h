@@ -71,6 +71,8 @@ void PlaceCursor(int row, int column);
 void MoveCursorBy(int rows, int columns);
 void SetCursorColumn(int column);
 void EraseToEndOfRow();
+// Blanks `count` cells from the cursor on, within its row; the cursor stays.
+void EraseCells(int count);
 void SetAttribute(std::uint8_t attribute);
 struct CursorPlace {
     int row;

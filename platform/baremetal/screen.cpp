@@ -146,6 +146,13 @@ void EraseToEndOfRow() {
     }
 }
 
+void EraseCells(int count) {
+    const int end = at.column + count < screen_columns ? at.column + count : screen_columns;
+    for (int column = at.column; column < end; ++column) {
+        cells[at.row * screen_columns + column] = Blank();
+    }
+}
+
 void SetAttribute(std::uint8_t attribute) { at.attribute = attribute; }
 
 CursorPlace Cursor() { return CursorPlace{at.row, at.column, at.wrap_pending}; }

@@ -33,6 +33,7 @@ void Perform(char final, const Sequence& sequence) {
         case 'C': MoveCursorBy(0, count); break;
         case 'D': MoveCursorBy(0, -count); break;
         case 'G': SetCursorColumn(count - 1); break;
+        case 'X': EraseCells(count); break;
         case 'K':
             if (!sequence.has_number || sequence.number == 0) {
                 EraseToEndOfRow();

@@ -11,9 +11,10 @@ import { promisify } from 'node:util';
 import { scripts } from '../web/page_driver.mjs';
 import { Machine } from './qemu_machine.mjs';
 import { posixScreen, vgaScreen } from './vga_screen.mjs';
-import { keysOfPress, posixScreensOf, source } from './scripts.mjs';
+import { bareScripts, keysOfPress, posixScreensOf, source } from './scripts.mjs';
 
 const kernels = process.env.CONSOLE80_BAREMETAL_BIN ?? join(source, 'build/baremetal/bin');
+const fixtures = process.env.CONSOLE80_BAREMETAL_FIXTURES ?? join(source, 'build/baremetal/test-bin');
 
 async function screenOf(machine) {
   return vgaScreen(await machine.videoMemory(), await machine.cursorOffset());
@@ -30,10 +31,10 @@ async function typeItem(machine, item) {
 }
 
 describe('each kernel shows the POSIX build\'s screen for the same keys', { concurrency: 2 }, () => {
-  for (const { program, what, items } of scripts) {
-    it(`${program}${what ? ` (${what})` : ''}`, async () => {
-      const [expected, machine] = await Promise.all([
-        posixScreensOf(program, items), Machine.boot(join(kernels, `${program}.elf`))]);
+  for (const { program, what, items, kernel } of [...scripts, ...bareScripts]) {
+    it(`${kernel ?? program}${what ? ` (${what})` : ''}`, async () => {
+      const path = kernel ? join(fixtures, `${kernel}.elf`) : join(kernels, `${program}.elf`);
+      const [expected, machine] = await Promise.all([posixScreensOf(program, items), Machine.boot(path)]);
       try {
         for (const [read, item] of items.entries()) {
           await machine.waitForRead();

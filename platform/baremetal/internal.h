@@ -105,4 +105,8 @@ void ReportFault(unsigned number, std::uint32_t address);
 // The multiboot command line, kept at the start (command_line.cpp).
 void KeepCommandLine(const char* text);
 
+// The loader's multiboot information record, or null when the kernel was
+// not started by a multiboot loader (start.cpp).
+const std::uint32_t* LoaderRecord();
+
 }  // namespace console80::platform::baremetal

@@ -24,10 +24,13 @@ namespace {
 constexpr std::uint32_t loader_magic = 0x2BADB002;
 constexpr std::uint32_t has_command_line = 1u << 2;
 
+const std::uint32_t* loader_record = nullptr;
+
 void TakeLoaderRecord(std::uint32_t magic, const std::uint32_t* information) {
     if (magic != loader_magic || information == nullptr) {
         return;
     }
+    loader_record = information;
     const std::uint32_t flags = information[0];
     if ((flags & has_command_line) != 0) {
         KeepCommandLine(reinterpret_cast<const char*>(information[4]));
@@ -41,6 +44,9 @@ void RunConstructors() {
 }
 
 }  // namespace
+
+const std::uint32_t* LoaderRecord() { return loader_record; }
+
 }  // namespace console80::platform::baremetal
 
 extern "C" void console80_bare_start(std::uint32_t magic, const std::uint32_t* information) {

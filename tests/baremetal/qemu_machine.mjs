@@ -76,7 +76,7 @@ async function connectWhenListening(path, child) {
 
 export class Machine {
   // Boots the kernel; `append` is the rest of its command line.
-  static async boot(kernel, { append, rtc } = {}) {
+  static async boot(kernel, { append, rtc, initrd } = {}) {
     const folder = mkdtempSync(join(tmpdir(), 'console80-qemu-'));
     const socketPath = join(folder, 'qmp.sock');
     const args = ['-nodefaults', '-machine', 'pc', '-m', '32', '-vga', 'std', '-display', 'none', '-no-reboot',
@@ -84,6 +84,7 @@ export class Machine {
       '-qmp', `unix:${socketPath},server=on,wait=off`, '-debugcon', 'stdio', '-kernel', kernel];
     if (append) args.push('-append', append);
     if (rtc) args.push('-rtc', rtc);
+    if (initrd) args.push('-initrd', initrd);
     const started = performance.now();
     const child = spawn(qemu, args, { stdio: ['ignore', 'pipe', 'pipe'] });
     const machine = new Machine(child, folder, started);

@@ -8,6 +8,8 @@ import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
+import { vgaScreen } from './vga_screen.mjs';
+
 const qemu = process.env.CONSOLE80_QEMU ?? 'qemu-system-i386';
 // Long enough for a loaded machine of two cores.
 const WAIT_MS = 60000;
@@ -198,5 +200,17 @@ export class Machine {
       await this.exited;
     }
     rmSync(this.folder, { recursive: true, force: true });
+  }
+}
+
+// The text of a kernel's screen once it has ended, rows joined by LF.
+export async function screenText(kernel, options) {
+  const machine = await Machine.boot(kernel, options);
+  try {
+    await machine.waitForExit();
+    const screen = vgaScreen(await machine.videoMemory(), await machine.cursorOffset());
+    return screen.rows.map((row) => row.slice(0, -1)).join('\n');
+  } finally {
+    await machine.close();
   }
 }

@@ -10,7 +10,10 @@ export class Machine {
     this.screen = screen;
     this.onChange = onChange;
     this.emulator = null;
-    this.state = { runs: 0, waits: 0, waiting: false, ended: false, exitCode: null, fault: null };
+    // startedAt and firstWaitAt: the run's start and its first wait for a
+    // key, in the page's milliseconds (performance.now()).
+    this.state = { runs: 0, waits: 0, waiting: false, ended: false, exitCode: null, fault: null,
+      startedAt: null, firstWaitAt: null };
     screen.addEventListener('focus', () => this.emulator?.keyboard_set_status(true));
     screen.addEventListener('blur', () => this.emulator?.keyboard_set_status(false));
     screen.addEventListener('keydown', () => { this.state.waiting = false; });
@@ -20,7 +23,8 @@ export class Machine {
   run({ kernel, bios, vgaBios, program }) {
     this.stop();
     const run = ++this.state.runs;
-    Object.assign(this.state, { waits: 0, waiting: false, ended: false, exitCode: null, fault: null });
+    Object.assign(this.state, { waits: 0, waiting: false, ended: false, exitCode: null, fault: null,
+      startedAt: performance.now(), firstWaitAt: null });
     const emulator = new V86({
       wasm_path: new URL('./vendor/v86.wasm', import.meta.url).href,
       bios: { buffer: bios },
@@ -55,6 +59,7 @@ export class Machine {
     const [word, number] = line.split(' ');
     if (word === 'wait') {
       this.state.waits += 1;
+      this.state.firstWaitAt ??= performance.now();
       this.state.waiting = true;
     } else if (word === 'exit') {
       Object.assign(this.state, { ended: true, waiting: false, exitCode: Number(number) });

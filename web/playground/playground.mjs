@@ -21,7 +21,7 @@ const fetchBytes = async (url) => {
 const fetchText = async (url) => new TextDecoder().decode(await fetchBytes(url));
 
 // What the tests read and wait on.
-const page = { assembled: 0, errors: [], machine: null, ready: false };
+const page = { assembled: 0, errors: [], machine: null, ready: false, readyAt: null };
 window.console80Playground = page;
 
 function showLines(errors = []) {
@@ -82,7 +82,8 @@ async function start() {
     showLines(result.errors);
     if (!result.binary) {
       const first = result.errors.find((error) => error.kind !== 'warning');
-      status.textContent = first ? `NASM: line ${first.line}: ${first.text}` : `NASM: ${result.messages.join(' ')}`;
+      status.textContent = first?.inProgram ? `NASM: line ${first.line}: ${first.text}`
+        : `NASM: ${first ? first.text : result.messages.join(' ')}`;
       return;
     }
     machine.run({ kernel, bios, vgaBios, program: result.binary });
@@ -100,6 +101,7 @@ async function start() {
   source.addEventListener('scroll', followScroll);
   runButton.disabled = false;
   status.textContent = 'Ready: press Run.';
+  page.readyAt = performance.now();
   page.ready = true;
 }
 

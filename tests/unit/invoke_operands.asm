@@ -42,6 +42,7 @@ byte_value:  db 0xFD
 word_values: dw 5, 0xFFFF
         align 8
 qword_value: dq 0x1122334455667788
+minus_five:  dq -5
 routine operand_table
         dd 0x0BAD0BAD, 0x600DF00D
 
@@ -102,4 +103,29 @@ routine operand_low_half                ; a qword's low half (x86-64), or a dwor
 %else
         invoke PutHex32, dword [qword_value]
 %endif
+        ret
+routine operand_signed64_qword          ; a 64-bit value in memory
+        invoke PutSigned64, qword [minus_five]
+        ret
+routine operand_unsigned64_byte         ; a byte, widened to 64 bits
+        invoke PutUnsigned64, byte [byte_value]
+        ret
+routine operand_signed64_ecx            ; a 32-bit register, with its sign
+        invoke PutSigned64, ecx
+        ret
+routine operand_hex64_ecx               ; a 32-bit register, with zeros
+        invoke PutHex64, ecx
+        ret
+routine operand_hex64_constant          ; a 64-bit constant
+        invoke PutHex64, 0x123456789ABCDEF0
+        ret
+routine operand_hex64_wide              ; RDX (x86-64), the pair EDX:EAX (i386)
+%if CONSOLE80_BITS == 64
+        invoke PutHex64, rdx
+%else
+        invoke PutHex64, edx:eax
+%endif
+        ret
+routine operand_read_signed64           ; RAX or EDX:EAX, and the carry flag
+        invoke ReadSigned64
         ret

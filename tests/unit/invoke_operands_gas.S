@@ -36,6 +36,7 @@ byte_value:  .byte 0xFD
 word_values: .short 5, 0xFFFF
         .p2align 3
 qword_value: .quad 0x1122334455667788
+minus_five:  .quad -5
 ROUTINE(gas_operand_table)
         .long   0x0BAD0BAD, 0x600DF00D
 
@@ -96,4 +97,33 @@ ROUTINE(gas_operand_low_half)
 #else
         invoke  PutHex32, dword MEMORY(qword_value)
 #endif
+        ret
+ROUTINE(gas_operand_signed64_qword)
+        invoke  PutSigned64, qword MEMORY(minus_five)
+        ret
+ROUTINE(gas_operand_unsigned64_byte)
+        invoke  PutUnsigned64, byte MEMORY(byte_value)
+        ret
+ROUTINE(gas_operand_signed64_ecx)
+        invoke  PutSigned64, %ecx
+        ret
+ROUTINE(gas_operand_hex64_ecx)
+        invoke  PutHex64, %ecx
+        ret
+ROUTINE(gas_operand_hex64_constant)
+#if defined(__x86_64__)
+        invoke  PutHex64, $0x123456789ABCDEF0
+#else
+        invoke  PutHex64, $0x9ABCDEF0   /* a constant of 32 bits, widened */
+#endif
+        ret
+ROUTINE(gas_operand_hex64_wide)
+#if defined(__x86_64__)
+        invoke  PutHex64, %rdx
+#else
+        invoke  PutHex64, %edx:%eax
+#endif
+        ret
+ROUTINE(gas_operand_read_signed64)
+        invoke  ReadSigned64
         ret

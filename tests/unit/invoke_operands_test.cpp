@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,7 +30,14 @@
     void prefix##indexed(void);               \
     void prefix##indexed_stack(void);         \
     void prefix##text_offset(void);           \
-    void prefix##low_half(void);
+    void prefix##low_half(void);              \
+    void prefix##signed64_qword(void);        \
+    void prefix##unsigned64_byte(void);       \
+    void prefix##signed64_ecx(void);          \
+    void prefix##hex64_ecx(void);             \
+    void prefix##hex64_constant(void);        \
+    void prefix##hex64_wide(void);            \
+    void prefix##read_signed64(void);
 
 extern "C" {
 #if defined(CONSOLE80_TEST_NASM)
@@ -56,12 +64,33 @@ struct Include {
     char* text;
     std::uint32_t* table;
     std::vector<OperandCase> cases;
+    void (*read_signed64)(void);
 };
 
 std::string Fixed(const char* text) { return text; }
 std::uint32_t Low(Word value) { return static_cast<std::uint32_t>(value); }
 std::string Signed(std::int32_t value) {
     return (value < 0 ? "-" : "+") + std::to_string(value < 0 ? -static_cast<std::int64_t>(value) : value);
+}
+std::string Signed64(std::int64_t value) {
+    return (value < 0 ? "-" : "+") +
+           std::to_string(value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value));
+}
+// RDX on x86-64, EDX:EAX on i386.
+std::uint64_t Wide() {
+    if (sizeof(Word) == 8) {
+        return kept_call_before[EDX];
+    }
+    return static_cast<std::uint64_t>(Low(kept_call_before[EDX])) << 32 | Low(kept_call_before[EAX]);
+}
+std::string Hex64(std::uint64_t value) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llX", static_cast<unsigned long long>(value));
+    return text;
+}
+// GNU as on i386 takes a 64-bit constant of 32 bits only.
+const char* Constant64(const char* assembler) {
+    return sizeof(Word) == 4 && std::string(assembler) == "GNU as" ? "000000009ABCDEF0" : "123456789ABCDEF0";
 }
 // The stack pointer of the routine's own invoke line: one return address
 // below the machine's, and PUSHED words further.
@@ -112,7 +141,22 @@ Word LineStack(const CallRecord& run, int pushed) {
              [](const CallRecord&) { return Fixed("ept"); }},                                    \
             {"PutHex32 of a wider operand's low half", prefix##low_half,                         \
              [](const CallRecord&) { return Fixed("55667788"); }},                               \
-        }                                                                                        \
+            {"PutSigned64 of a qword in memory", prefix##signed64_qword,                         \
+             [](const CallRecord&) { return Fixed("-5"); }},                                     \
+            {"PutUnsigned64 of a byte in memory", prefix##unsigned64_byte,                       \
+             [](const CallRecord&) { return Fixed("253"); }},                                    \
+            {"PutSigned64 of ECX", prefix##signed64_ecx,                                         \
+             [](const CallRecord&) {                                                             \
+                 return Signed64(static_cast<std::int32_t>(Low(kept_call_before[ECX])));         \
+             }},                                                                                 \
+            {"PutHex64 of ECX", prefix##hex64_ecx,                                               \
+             [](const CallRecord&) { return Hex(Low(kept_call_before[ECX]), 16); }},             \
+            {"PutHex64 of a constant", prefix##hex64_constant,                                   \
+             [](const CallRecord&) { return Fixed(Constant64(assembler)); }},                    \
+            {"PutHex64 of RDX or EDX:EAX", prefix##hex64_wide,                                   \
+             [](const CallRecord&) { return Hex64(Wide()); }},                                 \
+        },                                                                                       \
+        prefix##read_signed64                                                                    \
     }
 
 std::vector<Include> Includes() {
@@ -142,6 +186,49 @@ TEST(InvokeOperands, AreReadAsOnTheInvokeLineAndKeepEveryRegisterAndFlag) {
                 }
                 EXPECT_EQ(kept_call_after[ESP], run.at_call_stack) << "stack pointer";
                 EXPECT_EQ(Hex(kept_call_after[flags_slot], 8), Hex(run.at_call_flags, 8)) << "flags";
+                ExpectTheConventionInTheLibrary();
+            }
+        }
+    }
+}
+
+// ReadSigned64 gives its value in RAX (EDX:EAX on i386) and its validity in
+// CF, every other register and flag kept.
+TEST(InvokeOperands, ReadSigned64GivesTheValueAndTheCarryFlag) {
+    struct Typed {
+        const char* line;
+        std::int64_t value;
+        bool valid;
+    };
+    const Typed lines[] = {
+        {"-9223372036854775808", INT64_MIN, true},
+        {"4294967296", 4294967296LL, true},
+        {"-1", -1, true},
+        {"9223372036854775808", 0, false},
+        {"+", 0, false},
+    };
+    for (const Include& include : Includes()) {
+        for (const Typed& typed : lines) {
+            for (const Machine& m : machines) {
+                SCOPED_TRACE(std::string(include.assembler) + ": \"" + typed.line + "\", " + m.name);
+                fake::Reset();
+                fake::TypeAhead(std::string(typed.line) + "\r");
+                const CallRecord run = CallWith(include.read_signed64, m);
+                const auto bits = static_cast<std::uint64_t>(typed.value);
+                if (sizeof(Word) == 8) {
+                    EXPECT_EQ(Hex(kept_call_after[EAX], 16), Hex(static_cast<Word>(bits), 16));
+                } else {
+                    EXPECT_EQ(Hex(kept_call_after[EAX], 8), Hex(static_cast<Word>(bits), 8));
+                    EXPECT_EQ(Hex(kept_call_after[EDX], 8), Hex(static_cast<Word>(bits >> 32), 8));
+                }
+                for (int r = 0; r < registers; ++r) {
+                    const bool result = r == EAX || (r == EDX && sizeof(Word) == 4);
+                    if (r != ESP && !result) {
+                        EXPECT_EQ(Hex(kept_call_after[r], 16), Hex(kept_call_before[r], 16)) << names[r];
+                    }
+                }
+                const Word flags = (run.at_call_flags & ~CF) | (typed.valid ? 0 : CF);
+                EXPECT_EQ(Hex(kept_call_after[flags_slot], 8), Hex(flags, 8)) << "flags";
                 ExpectTheConventionInTheLibrary();
             }
         }

@@ -27,6 +27,7 @@
 
 #include "platform/posix/borrowed_signals.h"
 #include "platform/posix/internal.h"
+#include "platform/posix/signal_shared.h"
 
 namespace console80::platform::posix {
 namespace {
@@ -35,12 +36,12 @@ termios original_mode{};
 termios altered_mode{};
 int terminal_fd = -1;
 bool original_saved = false;
-volatile std::sig_atomic_t mode_altered = 0;
-volatile std::sig_atomic_t continued = 0;
-volatile std::sig_atomic_t seen_resize = 0;
-volatile std::sig_atomic_t seen_resume = 0;
-volatile std::sig_atomic_t seen_continue = 0;
-volatile std::sig_atomic_t seen_stop = 0;
+SignalShared<bool> mode_altered;
+SignalShared<bool> continued;
+SignalShared<bool> seen_resize;
+SignalShared<bool> seen_resume;
+SignalShared<bool> seen_continue;
+SignalShared<bool> seen_stop;
 
 // The signals whose handlers read or set the terminal's mode.
 constexpr int mode_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP,
@@ -74,7 +75,7 @@ std::size_t IndexOf(int signal_number) {
 // A process in the background may still put the mode back: tcsetattr stops it
 // with SIGTTOU unless that is blocked.
 void RestoreTerminal() {
-    if (mode_altered == 0) {
+    if (!mode_altered.Read()) {
         return;
     }
     sigset_t ttou;
@@ -89,7 +90,7 @@ void RestoreTerminal() {
 // Only a process in the foreground may set the mode; one continued in the
 // background gets it back when it reads, is stopped, and is continued again.
 void ReapplyAlteredMode() {
-    if (mode_altered != 0 && ::tcgetpgrp(terminal_fd) == ::getpgrp()) {
+    if (mode_altered.Read() && ::tcgetpgrp(terminal_fd) == ::getpgrp()) {
         ::tcsetattr(terminal_fd, TCSANOW, &altered_mode);
     }
 }
@@ -155,9 +156,9 @@ bool MeetDefaultAction(int signal_number) {
         // The system drops the stop of a process that no shell could continue
         // (an orphaned process group); it goes on reading in the altered mode.
         CatchBorrowed(signal_number);
-        continued = 1;
+        continued.Publish(true);
         if (ContinueWaits()) {
-            seen_stop = 1;
+            seen_stop.Publish(true);
         }
         return true;
     }
@@ -206,11 +207,11 @@ void OnModeSignal(int signal_number, siginfo_t* info, void* context) {
     const int saved_errno = errno;
     const struct sigaction& program = borrowed[IndexOf(signal_number)].program;
     if (signal_number == SIGCONT) {
-        continued = 1;
-        seen_continue = 1;
+        continued.Publish(true);
+        seen_continue.Publish(true);
     }
     if (signal_number == SIGWINCH) {
-        seen_resize = 1;
+        seen_resize.Publish(true);
     }
     bool goes_on = true;
     if (!DoesNothing(signal_number, program)) {
@@ -220,7 +221,7 @@ void OnModeSignal(int signal_number, siginfo_t* info, void* context) {
         } else {
             MeetProgramHandler(signal_number, info, context);
         }
-        seen_resume = 1;
+        seen_resume.Publish(true);
     }
     if (goes_on) {
         ReapplyAlteredMode();
@@ -306,13 +307,13 @@ void SetMode(int fd, DWORD mode, bool watch_resize) {
     sigprocmask(SIG_BLOCK, &held, &previous);
     if (mode == line_mode) {
         RetryOnInterrupt([&] { return ::tcsetattr(fd, TCSANOW, &original_mode); });
-        mode_altered = 0;
+        mode_altered.Publish(false);
         GiveBackSignals();
     } else {
         BorrowSignals(watch_resize);
         altered_mode = TerminalModeFor(mode);
         RetryOnInterrupt([&] { return ::tcsetattr(fd, TCSANOW, &altered_mode); });
-        mode_altered = 1;
+        mode_altered.Publish(true);
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
@@ -335,30 +336,20 @@ bool AskTerminalSize(int fd, int* rows, int* columns) {
 
 void DiscardTypedAhead(int fd) { ::tcflush(fd, TCIFLUSH); }
 
-bool TakeContinued() {
-    if (continued == 0) {
-        return false;
-    }
-    continued = 0;
-    return true;
-}
+bool TakeContinued() { return continued.Take(); }
 
 sigset_t BorrowedSignalSet() { return ModeSignals(); }
 
 bool AnySignalSeen() {
-    return seen_resize != 0 || seen_resume != 0 || seen_continue != 0 || seen_stop != 0;
+    return seen_resize.Read() || seen_resume.Read() || seen_continue.Read() || seen_stop.Read();
 }
 
 SignalsSeen TakeSignalsSeen() {
     SignalsSeen seen;
-    seen.resized = seen_resize != 0;
-    seen.resumed = seen_resume != 0;
-    seen.continued = seen_continue != 0;
-    seen.stopped = seen_stop != 0;
-    seen_resize = 0;
-    seen_resume = 0;
-    seen_continue = 0;
-    seen_stop = 0;
+    seen.resized = seen_resize.Take();
+    seen.resumed = seen_resume.Take();
+    seen.continued = seen_continue.Take();
+    seen.stopped = seen_stop.Take();
     return seen;
 }
 

@@ -35,6 +35,7 @@
 // is not a console.
 
 #include "platform/posix/internal.h"
+#include "platform/posix/signal_shared.h"
 #include "platform/posix/terminal_sequences.h"
 
 namespace console80::platform {
@@ -100,7 +101,9 @@ bool ForgetAfterStop() {
 
 // How many output operations have reached the terminal: the line editor
 // draws its entry anew when a signal's handler wrote during its read.
-unsigned long output_operations = 0;
+SignalShared<unsigned long> output_operations;
+
+void CountOutputOperation() { output_operations.Publish(output_operations.Read() + 1); }
 
 struct ScreenSize {
     int rows = 25;
@@ -188,12 +191,12 @@ void BeginTerminalOutput(int fd) {
     }
 }
 
-unsigned long TerminalOutputCount() { return output_operations; }
+unsigned long TerminalOutputCount() { return output_operations.Read(); }
 
 int TerminalColumns(int fd) { return SizeOf(fd).columns; }
 
 void EmitForTerminal(int fd, const unsigned char* bytes, std::size_t count) {
-    ++output_operations;
+    CountOutputOperation();
     BeginTerminalOutput(fd);
     Settle();
     if (terminal.blanks_from_the_top == nullptr || !terminal.blanks_from_the_top(fd, bytes, count)) {
@@ -232,7 +235,7 @@ BOOL MoveTerminalCursor(int fd, COORD position) {
     if (!IsTerminal(fd) || TerminalIsDumb() || position.X < 0 || position.Y < 0) {
         return 0;
     }
-    ++output_operations;
+    CountOutputOperation();
     terminal.place_cursor = PlaceCursor;
     terminal.blanks_from_the_top = EmitBlanksFromTheTop;
     BeginTerminalOutput(fd);
@@ -252,7 +255,7 @@ BOOL SetTerminalColour(int fd, WORD attribute) {
     if (!IsTerminal(fd) || TerminalIsDumb()) {
         return 0;
     }
-    ++output_operations;
+    CountOutputOperation();
     // A colour that goes out whole needs nothing more after a stop.
     const bool continued = ForgetAfterStop();
     UseOutput(fd);

@@ -42,15 +42,14 @@ std::size_t CursorSequence(long count, char final, char* bytes) {
     return length;
 }
 
-bool InForeground() {
-    return OwnGroupInForeground(STDOUT_FILENO);
-}
+bool InForeground() { return OwnGroupInForeground(STDOUT_FILENO); }
 
 void NoteEntryDrawn(const editing::DrawnRows& rows) {
     leaving.Rewrite([&](Leaving& next) {
         next.length = 0;
         next.bytes[next.length++] = '\r';
-        next.length += CursorSequence(rows.last_row - rows.cursor_row, 'B', next.bytes + next.length);
+        next.length +=
+            CursorSequence(rows.last_row - rows.cursor_row, 'B', next.bytes + next.length);
         next.bytes[next.length++] = '\n';
     });
 }

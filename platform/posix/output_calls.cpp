@@ -92,7 +92,9 @@ void Hold(HeldCall make, int fd, const void* payload, std::size_t size) {
     held.end.Publish(at + sizeof header + size);
 }
 
-void MakeHeldText(int fd, const unsigned char* payload, std::size_t size) { WriteText(fd, payload, size); }
+void MakeHeldText(int fd, const unsigned char* payload, std::size_t size) {
+    WriteText(fd, payload, size);
+}
 
 void MakeHeldCursorMove(int fd, const unsigned char* payload, std::size_t) {
     COORD position{};
@@ -178,8 +180,6 @@ void HoldCursorMove(int fd, COORD position) {
     Hold(MakeHeldCursorMove, fd, &position, sizeof position);
 }
 
-void HoldColour(int fd, WORD attribute) {
-    Hold(MakeHeldColour, fd, &attribute, sizeof attribute);
-}
+void HoldColour(int fd, WORD attribute) { Hold(MakeHeldColour, fd, &attribute, sizeof attribute); }
 
 }  // namespace console80::platform::posix

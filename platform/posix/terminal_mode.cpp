@@ -1,6 +1,7 @@
 // Only the terminal's own mode lives here: the termios settings for a console
 // input mode, the signals borrowed while another mode than the one found
-// is in force, and the terminal's size and its discarding of typed-ahead keys. What is read in either mode lives in input.cpp.
+// is in force, and the terminal's size and its discarding of typed-ahead keys. What is read in
+// either mode lives in input.cpp.
 //
 // The terminal's mode as found is saved once, on the first mode change, and put
 // back when line mode returns, at exit, and on every signal that could end or
@@ -44,13 +45,13 @@ SignalShared<bool> seen_continue;
 SignalShared<bool> seen_stop;
 
 // The signals whose handlers read or set the terminal's mode.
-constexpr int mode_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP,
+constexpr int mode_signals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGTSTP,
                                 SIGTTIN, SIGTTOU, SIGCONT, SIGWINCH};
 constexpr std::size_t mode_signal_count = sizeof mode_signals / sizeof mode_signals[0];
 
 struct BorrowedSignal {
-    struct sigaction program{};  // what the program had set, given back whole
-    bool caught = false;         // false for a signal that the program ignores
+    struct sigaction program {};  // what the program had set, given back whole
+    bool caught = false;          // false for a signal that the program ignores
 };
 BorrowedSignal borrowed[mode_signal_count];
 bool borrowing = false;
@@ -99,7 +100,7 @@ void OnModeSignal(int signal_number, siginfo_t* info, void* context);
 
 // The program's own handler runs with at least the signals it asked to hold off.
 void CatchBorrowed(int signal_number) {
-    struct sigaction ours{};
+    struct sigaction ours {};
     ours.sa_sigaction = OnModeSignal;
     ours.sa_mask = ModeSignals();
     const sigset_t& program_mask = borrowed[IndexOf(signal_number)].program.sa_mask;
@@ -143,7 +144,7 @@ bool MeetDefaultAction(int signal_number) {
     if (!IsStop(signal_number) || !stops_dropped) {
         LeaveEditedEntry();
     }
-    struct sigaction default_action{};
+    struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
     sigemptyset(&default_action.sa_mask);
     sigaction(signal_number, &default_action, nullptr);
@@ -187,7 +188,7 @@ void MeetProgramHandler(int signal_number, siginfo_t* info, void* context) {
     } else {
         program.sa_handler(signal_number);
     }
-    struct sigaction now{};
+    struct sigaction now {};
     sigaction(signal_number, nullptr, &now);
     if (now.sa_sigaction != OnModeSignal) {
         signal.program = now;
@@ -238,8 +239,8 @@ void BorrowSignals(bool watch_resize) {
     stops_dropped = ::getpgrp() == ::getsid(0);
     for (std::size_t i = 0; i < mode_signal_count; ++i) {
         sigaction(mode_signals[i], nullptr, &borrowed[i].program);
-        borrowed[i].caught = mode_signals[i] == SIGWINCH ? watch_resize
-                                                        : borrowed[i].program.sa_handler != SIG_IGN;
+        borrowed[i].caught =
+            mode_signals[i] == SIGWINCH ? watch_resize : borrowed[i].program.sa_handler != SIG_IGN;
         if (borrowed[i].caught) {
             CatchBorrowed(mode_signals[i]);
         }

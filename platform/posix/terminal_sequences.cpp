@@ -60,8 +60,10 @@ Sequence WholeColour(WORD attribute) {
     Sequence sequence;
     sequence.Add("\x1b[0");
     bool first = false;
-    if (ForegroundOf(attribute) != 7) sequence.AddCode(ForegroundCode(ForegroundOf(attribute)), first);
-    if (BackgroundOf(attribute) != 0) sequence.AddCode(BackgroundCode(BackgroundOf(attribute)), first);
+    if (ForegroundOf(attribute) != 7)
+        sequence.AddCode(ForegroundCode(ForegroundOf(attribute)), first);
+    if (BackgroundOf(attribute) != 0)
+        sequence.AddCode(BackgroundCode(BackgroundOf(attribute)), first);
     if ((attribute & underline_bit) != 0) sequence.AddCode(4, first);
     if ((attribute & reverse_bit) != 0) sequence.AddCode(7, first);
     sequence.Add("m");
@@ -72,9 +74,12 @@ Sequence ColourChange(WORD from, WORD to) {
     Sequence sequence;
     sequence.Add("\x1b[");
     bool first = true;
-    if (ForegroundOf(from) != ForegroundOf(to)) sequence.AddCode(ForegroundCode(ForegroundOf(to)), first);
-    if (BackgroundOf(from) != BackgroundOf(to)) sequence.AddCode(BackgroundCode(BackgroundOf(to)), first);
-    if (((from ^ to) & underline_bit) != 0) sequence.AddCode((to & underline_bit) != 0 ? 4 : 24, first);
+    if (ForegroundOf(from) != ForegroundOf(to))
+        sequence.AddCode(ForegroundCode(ForegroundOf(to)), first);
+    if (BackgroundOf(from) != BackgroundOf(to))
+        sequence.AddCode(BackgroundCode(BackgroundOf(to)), first);
+    if (((from ^ to) & underline_bit) != 0)
+        sequence.AddCode((to & underline_bit) != 0 ? 4 : 24, first);
     if (((from ^ to) & reverse_bit) != 0) sequence.AddCode((to & reverse_bit) != 0 ? 7 : 27, first);
     if (first) return Sequence{};
     sequence.Add("m");

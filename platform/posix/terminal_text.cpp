@@ -132,8 +132,8 @@ bool AllBlanks(const unsigned char* bytes, std::size_t count) {
 // its default background whatever the colour, so another background gets
 // blanks.
 bool EraseLooksLikeBlanks() {
-    return !terminal.colour_sent ||
-           (BackgroundOf(terminal.colour) == 0 && (terminal.colour & (underline_bit | reverse_bit)) == 0);
+    return !terminal.colour_sent || (BackgroundOf(terminal.colour) == 0 &&
+                                     (terminal.colour & (underline_bit | reverse_bit)) == 0);
 }
 
 // Blanks written from the top left over at least min(2000, cells) cells: the
@@ -144,7 +144,8 @@ bool EmitBlanksFromTheTop(int fd, const unsigned char* bytes, std::size_t count)
         return false;
     }
     const ScreenSize size = SizeOf(fd);
-    const std::size_t cells = static_cast<std::size_t>(size.rows) * static_cast<std::size_t>(size.columns);
+    const std::size_t cells =
+        static_cast<std::size_t>(size.rows) * static_cast<std::size_t>(size.columns);
     if (count < (cells < 2000 ? cells : 2000)) {
         return false;
     }
@@ -154,7 +155,9 @@ bool EmitBlanksFromTheTop(int fd, const unsigned char* bytes, std::size_t count)
         Emit(fd, reinterpret_cast<const char*>(bytes), written);
         terminal.cursor_known = false;
         const bool row_filled = written % static_cast<std::size_t>(size.columns) == 0;
-        TrackCursorAt({row_filled ? size.columns - 1 : static_cast<int>(written % static_cast<std::size_t>(size.columns)),
+        TrackCursorAt({row_filled
+                           ? size.columns - 1
+                           : static_cast<int>(written % static_cast<std::size_t>(size.columns)),
                        row_filled});
         return true;
     }
@@ -199,7 +202,8 @@ void EmitForTerminal(int fd, const unsigned char* bytes, std::size_t count) {
     CountOutputOperation();
     BeginTerminalOutput(fd);
     Settle();
-    if (terminal.blanks_from_the_top == nullptr || !terminal.blanks_from_the_top(fd, bytes, count)) {
+    if (terminal.blanks_from_the_top == nullptr ||
+        !terminal.blanks_from_the_top(fd, bytes, count)) {
         EmitTranslated(fd, bytes, count);
         TrackText(bytes, count);
         if (count > 0) {

@@ -83,8 +83,9 @@ constexpr long wide_entry = 99999999;
 // For each instruction of `stepped`, from `prepare`'s state: "<" what the
 // handler wrote ">", what a handler after the call writes, "|". Ends at the
 // first run in which the call had no k-th instruction.
-void RunWithHandlerAtEachInstruction(void (*prepare)(long), long before, void (*stepped)(long), long after) {
-    struct sigaction trap{};
+void RunWithHandlerAtEachInstruction(void (*prepare)(long), long before, void (*stepped)(long),
+                                     long after) {
+    struct sigaction trap {};
     trap.sa_sigaction = OnTrap;
     trap.sa_flags = SA_SIGINFO;
     sigemptyset(&trap.sa_mask);
@@ -132,7 +133,8 @@ std::vector<SteppedRun> RunsIn(const std::string& output, std::string* unparsed)
             *unparsed = output.substr(at);
             break;
         }
-        runs.push_back({output.substr(open + 1, close - open - 1), output.substr(close + 1, end - close - 1)});
+        runs.push_back(
+            {output.substr(open + 1, close - open - 1), output.substr(close + 1, end - close - 1)});
         at = end + 1;
     }
     return runs;
@@ -169,8 +171,8 @@ TEST(HandlerAtEveryInstruction, LeavesAnEntryJustRedrawnWhole) {
     for (std::size_t i = 0; i + 1 < std::size(entry_rows) && traps_used < trap_budget; ++i) {
         const long before = entry_rows[i];
         const long after = entry_rows[i + 1];
-        const test_support::PtyRun pty =
-            test_support::RunOnPty([&] { RunWithHandlerAtEachInstruction(DrawWideThen, before, Draw, after); });
+        const test_support::PtyRun pty = test_support::RunOnPty(
+            [&] { RunWithHandlerAtEachInstruction(DrawWideThen, before, Draw, after); });
         ASSERT_EQ(pty.exit_status, 0);
         std::string unparsed;
         const std::vector<SteppedRun> runs = RunsIn(pty.output, &unparsed);
@@ -181,9 +183,10 @@ TEST(HandlerAtEveryInstruction, LeavesAnEntryJustRedrawnWhole) {
         int new_shown = 0;
         for (std::size_t k = 0; k < runs.size(); ++k) {
             const SteppedRun& run = runs[k];
-            SCOPED_TRACE("entry of " + std::to_string(before) + " rows, then of " + std::to_string(after) +
-                         ", handler after instruction " + std::to_string(k + 1) + ": wrote \"" +
-                         Visible(run.by_handler) + "\", then \"" + Visible(run.after_call) + "\"");
+            SCOPED_TRACE("entry of " + std::to_string(before) + " rows, then of " +
+                         std::to_string(after) + ", handler after instruction " +
+                         std::to_string(k + 1) + ": wrote \"" + Visible(run.by_handler) +
+                         "\", then \"" + Visible(run.after_call) + "\"");
             if (run.by_handler == LeavingBytes(before)) {
                 ++old_shown;
                 EXPECT_EQ(run.after_call, LeavingBytes(after));
@@ -201,16 +204,17 @@ TEST(HandlerAtEveryInstruction, LeavesAnEntryJustRedrawnWhole) {
 
 TEST(HandlerAtEveryInstruction, LeavesAnEntryJustWithdrawnWholeOrNotAtAll) {
     for (const long before : entry_rows) {
-        const test_support::PtyRun pty =
-            test_support::RunOnPty([&] { RunWithHandlerAtEachInstruction(DrawWideThen, before, DrawNone, 0); });
+        const test_support::PtyRun pty = test_support::RunOnPty(
+            [&] { RunWithHandlerAtEachInstruction(DrawWideThen, before, DrawNone, 0); });
         ASSERT_EQ(pty.exit_status, 0);
         std::string unparsed;
         const std::vector<SteppedRun> runs = RunsIn(pty.output, &unparsed);
         ASSERT_EQ(unparsed, "");
         int left = 0;
         for (std::size_t k = 0; k < runs.size(); ++k) {
-            SCOPED_TRACE("entry of " + std::to_string(before) + " rows, handler after instruction " +
-                         std::to_string(k + 1) + ": wrote \"" + Visible(runs[k].by_handler) + "\"");
+            SCOPED_TRACE("entry of " + std::to_string(before) +
+                         " rows, handler after instruction " + std::to_string(k + 1) +
+                         ": wrote \"" + Visible(runs[k].by_handler) + "\"");
             if (!runs[k].by_handler.empty()) {
                 ++left;
                 EXPECT_EQ(runs[k].by_handler, LeavingBytes(before));

@@ -36,16 +36,17 @@ void ExpectOneWriteEach(void (*routine)(Value), const std::vector<Row<Value>>& r
 }
 
 TEST(PutUnsigned64, WritesDecimalDigitsWithoutSignOrLeadingZeros) {
-    ExpectOneWriteEach<std::uint64_t>(PutUnsigned64, {
-                                                         {0, "0"},
-                                                         {9, "9"},
-                                                         {10, "10"},
-                                                         {4294967295u, "4294967295"},
-                                                         {4294967296u, "4294967296"},
-                                                         {9999999999999999999u, "9999999999999999999"},
-                                                         {10000000000000000000u, "10000000000000000000"},
-                                                         {UINT64_MAX, "18446744073709551615"},
-                                                     });
+    ExpectOneWriteEach<std::uint64_t>(PutUnsigned64,
+                                      {
+                                          {0, "0"},
+                                          {9, "9"},
+                                          {10, "10"},
+                                          {4294967295u, "4294967295"},
+                                          {4294967296u, "4294967296"},
+                                          {9999999999999999999u, "9999999999999999999"},
+                                          {10000000000000000000u, "10000000000000000000"},
+                                          {UINT64_MAX, "18446744073709551615"},
+                                      });
 }
 
 TEST(PutSigned64, AlwaysWritesASign) {

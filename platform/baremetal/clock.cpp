@@ -46,9 +46,9 @@ ClockFields ReadFields() {
             const bool afternoon = (raw_hour & 0x80) != 0;
             hour = hour % 12 + (afternoon ? 12 : 0);
         }
-        return ClockFields{value(ReadCmos(0x00)), value(ReadCmos(0x02)), hour,
-                           value(ReadCmos(0x07)), value(ReadCmos(0x08)),
-                           2000 + value(ReadCmos(0x09)) % 100};
+        return ClockFields{
+            value(ReadCmos(0x00)), value(ReadCmos(0x02)), hour,
+            value(ReadCmos(0x07)), value(ReadCmos(0x08)), 2000 + value(ReadCmos(0x09)) % 100};
     };
     ClockFields fields = read_once();
     for (ClockFields again = read_once(); !(again == fields); again = read_once()) {
@@ -71,8 +71,10 @@ void DateFromDays(std::int64_t days, SYSTEMTIME* time) {
     const std::int64_t z = days + 584694;
     const std::int64_t era = z / 146097;
     const std::int64_t of_era = z - era * 146097;
-    const std::int64_t year_of_era = (of_era - of_era / 1460 + of_era / 36524 - of_era / 146096) / 365;
-    const std::int64_t day_of_year = of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const std::int64_t year_of_era =
+        (of_era - of_era / 1460 + of_era / 36524 - of_era / 146096) / 365;
+    const std::int64_t day_of_year =
+        of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
     const std::int64_t shifted_month = (5 * day_of_year + 2) / 153;
     const std::int64_t month = shifted_month < 10 ? shifted_month + 3 : shifted_month - 9;
     time->wYear = static_cast<WORD>(year_of_era + era * 400 + (month <= 2 ? 1 : 0));
@@ -99,7 +101,8 @@ void TakeStart() {
     start.timer_ms = baremetal::Milliseconds();
     const std::int64_t days = DaysFromDate(now.year, now.month, now.day);
     start.clock_ms = ((static_cast<std::uint64_t>(days) * 24 + now.hour) * 3600 + now.minute * 60u +
-                      now.second) * 1000u;
+                      now.second) *
+                     1000u;
     start.taken = true;
 }
 
@@ -138,8 +141,10 @@ BOOL SystemTimeToFileTime(const SYSTEMTIME* time, FILETIME* ticks) {
     if (!IsValidTime(*time)) {
         return 0;
     }
-    const auto days = static_cast<std::uint64_t>(DaysFromDate(time->wYear, time->wMonth, time->wDay));
-    const std::uint64_t seconds = days * 86400 + time->wHour * 3600u + time->wMinute * 60u + time->wSecond;
+    const auto days =
+        static_cast<std::uint64_t>(DaysFromDate(time->wYear, time->wMonth, time->wDay));
+    const std::uint64_t seconds =
+        days * 86400 + time->wHour * 3600u + time->wMinute * 60u + time->wSecond;
     const std::uint64_t count = (seconds * 1000 + time->wMilliseconds) * 10000;
     ticks->dwLowDateTime = static_cast<DWORD>(count & 0xFFFFFFFFu);
     ticks->dwHighDateTime = static_cast<DWORD>(count >> 32);

@@ -34,9 +34,7 @@ inline void AwaitInterrupt() { asm volatile("sti; hlt" ::: "memory"); }
 // Interrupts off for a scope, as they were before after it.
 class InterruptsHeld {
 public:
-    InterruptsHeld() {
-        asm volatile("pushfl; popl %0; cli" : "=r"(flags_) : : "memory");
-    }
+    InterruptsHeld() { asm volatile("pushfl; popl %0; cli" : "=r"(flags_) : : "memory"); }
     ~InterruptsHeld() {
         if ((flags_ & 0x200u) != 0) {
             EnableInterrupts();

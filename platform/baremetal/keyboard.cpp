@@ -21,10 +21,24 @@ constexpr std::uint8_t extended = 0xE0;
 
 // Scan codes 0x00 to 0x39: the characters without and with Shift.
 constexpr char plain_keys[] =
-    "\0\x1b" "1234567890-=" "\x7f\t" "qwertyuiop[]" "\r\0" "asdfghjkl;'`" "\0\\" "zxcvbnm,./"
+    "\0\x1b"
+    "1234567890-="
+    "\x7f\t"
+    "qwertyuiop[]"
+    "\r\0"
+    "asdfghjkl;'`"
+    "\0\\"
+    "zxcvbnm,./"
     "\0*\0 ";
 constexpr char shifted_keys[] =
-    "\0\x1b" "!@#$%^&*()_+" "\x7f\t" "QWERTYUIOP{}" "\r\0" "ASDFGHJKL:\"~" "\0|" "ZXCVBNM<>?"
+    "\0\x1b"
+    "!@#$%^&*()_+"
+    "\x7f\t"
+    "QWERTYUIOP{}"
+    "\r\0"
+    "ASDFGHJKL:\"~"
+    "\0|"
+    "ZXCVBNM<>?"
     "\0*\0 ";
 static_assert(sizeof plain_keys == 0x3A + 1 && sizeof shifted_keys == 0x3A + 1);
 // The keypad from 0x47 to 0x53 with Num Lock on.
@@ -152,7 +166,8 @@ KeyBytes CharacterKey(char character, unsigned modifiers) {
 KeyBytes CharacterOf(std::uint8_t code, unsigned modifiers) {
     const bool shift = (modifiers & kShift) != 0;
     char character = shift ? shifted_keys[code] : plain_keys[code];
-    const bool letter = (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');
+    const bool letter =
+        (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z');
     if (letter && keys.caps_lock) {
         character = static_cast<char>(character ^ 0x20);
     }
@@ -162,12 +177,18 @@ KeyBytes CharacterOf(std::uint8_t code, unsigned modifiers) {
 // A modifier or lock key changes the state; true when the code was one.
 bool TakeModifier(std::uint8_t code, bool is_extended, bool down) {
     switch (code) {
-        case 0x2A: if (!is_extended) keys.left_shift = down; return true;
+        case 0x2A:
+            if (!is_extended) keys.left_shift = down;
+            return true;
         case 0x36: keys.right_shift = down; return true;
         case 0x1D: (is_extended ? keys.right_control : keys.left_control) = down; return true;
         case 0x38: (is_extended ? keys.right_alt : keys.left_alt) = down; return true;
-        case 0x3A: if (down) keys.caps_lock = !keys.caps_lock; return true;
-        case 0x45: if (down) keys.num_lock = !keys.num_lock; return true;
+        case 0x3A:
+            if (down) keys.caps_lock = !keys.caps_lock;
+            return true;
+        case 0x45:
+            if (down) keys.num_lock = !keys.num_lock;
+            return true;
         case 0x46: return true;
         default: return false;
     }

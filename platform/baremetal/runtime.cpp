@@ -20,7 +20,8 @@ extern "C" {
     return target;
 }
 
-[[gnu::optimize("no-tree-loop-distribute-patterns")]] void* memmove(void* target, const void* source,
+[[gnu::optimize("no-tree-loop-distribute-patterns")]] void* memmove(void* target,
+                                                                    const void* source,
                                                                     std::size_t count) {
     auto* to = static_cast<unsigned char*>(target);
     const auto* from = static_cast<const unsigned char*>(source);
@@ -73,5 +74,4 @@ int memcmp(const void* first, const void* second, std::size_t count) {
 }
 int __cxa_atexit(void (*)(void*), void*, void*) { return 0; }
 void* __dso_handle = nullptr;
-
 }

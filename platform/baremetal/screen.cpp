@@ -47,7 +47,7 @@ void ShowCursor() {
 // Bit 7 of an attribute is the background's intensity, as in a console,
 // rather than blinking, the adapter's default.
 void TurnBlinkingOff() {
-    (void)InByte(input_status);  // the attribute port now takes an index
+    (void)InByte(input_status);     // the attribute port now takes an index
     OutByte(attribute_port, 0x30);  // the mode register, the display kept on
     const std::uint8_t mode = InByte(attribute_read);
     OutByte(attribute_port, static_cast<std::uint8_t>(mode & ~0x08u));
@@ -82,7 +82,8 @@ void PutGlyph(std::uint8_t byte) {
     if (at.wrap_pending) {
         LineFeed();
     }
-    cells[at.row * screen_columns + at.column] = static_cast<std::uint16_t>(byte | at.attribute << 8);
+    cells[at.row * screen_columns + at.column] =
+        static_cast<std::uint16_t>(byte | at.attribute << 8);
     if (at.column == screen_columns - 1) {
         at.wrap_pending = true;
     } else {

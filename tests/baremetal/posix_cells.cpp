@@ -39,13 +39,15 @@ std::string Quoted(const std::string& text) {
 }
 
 void PrintCells(const e2e::ScreenSnapshot& screen) {
-    std::cout << "{\"cursor\":[" << screen.cursor.row << "," << screen.cursor.col << "],\"cells\":[";
+    std::cout << "{\"cursor\":[" << screen.cursor.row << "," << screen.cursor.col
+              << "],\"cells\":[";
     const char* separator = "";
     for (const auto& row : screen.cells) {
         for (const auto& cell : row) {
-            const int look = (cell.reverse ? 1 : 0) | (cell.underline ? 2 : 0) | (cell.bold ? 4 : 0);
-            std::cout << separator << "[" << Quoted(cell.text) << "," << cell.fg << "," << cell.bg << ","
-                      << look << "]";
+            const int look =
+                (cell.reverse ? 1 : 0) | (cell.underline ? 2 : 0) | (cell.bold ? 4 : 0);
+            std::cout << separator << "[" << Quoted(cell.text) << "," << cell.fg << "," << cell.bg
+                      << "," << look << "]";
             separator = ",";
         }
     }

@@ -18,8 +18,9 @@ export const kernelPath = process.env.CONSOLE80_PLAYGROUND_KERNEL ?? join(playgr
 
 export const nasm = new WebAssembly.Module(readFileSync(join(playgroundSite, 'nasm.wasm')));
 export const directory = readDirectory(readFileSync(kernelPath));
-export const includes = new Map(['console.inc', 'invoke.inc'].map((name) =>
-  [name, readFileSync(join(playgroundSite, 'include/console80', name), 'utf8')]));
+const includeFolder = join(playgroundSite, 'include/console80');
+export const includes = new Map(JSON.parse(readFileSync(join(includeFolder, 'index.json'), 'utf8')).map((name) =>
+  [name, readFileSync(join(includeFolder, name), 'utf8')]));
 export const exampleSource = (name) => readFileSync(join(playgroundSite, 'examples', `${name}.asm`), 'utf8');
 export const examples = JSON.parse(readFileSync(join(playgroundSite, 'examples/index.json'), 'utf8'));
 

@@ -65,6 +65,23 @@ describe('the playground\'s examples in its kernel', { concurrency: 2 }, () => {
     });
   });
 
+  it('reaches every routine of console.inc: a 64-bit number read and written back', async () => {
+    const { binary, messages } = assembleSource([
+      'section .bss', 'value: resd 2', 'section .text', 'main:',
+      '        invoke ReadSigned64             ; EDX:EAX, CF set if invalid',
+      '        mov [value], eax', '        mov [value + 4], edx',
+      '        invoke PutSigned64, [value]', '        invoke PutChar, \' \'',
+      '        invoke PutHex64, [value]', '        invoke PutNewline',
+      '        xor eax, eax', '        ret', ''].join('\n'));
+    assert.ok(binary, messages.join('\n'));
+    await withProgram(binary, async (machine) => {
+      await machine.waitForRead();
+      await machine.type('-9000000000\r');
+      assert.equal((await machine.waitForExit()).code, 0);
+      assert.equal((await screenOfMachine(machine)).rows[1], '-9000000000 FFFFFFFDE78EE600|');
+    });
+  });
+
   for (const demo of demos) {
     it(`${demo.program} agrees with its C++ twin`, async () => {
       const twinText = await screenText(join(kernels, `${demo.program}.elf`));

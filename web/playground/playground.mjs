@@ -55,13 +55,15 @@ function describe(state) {
 }
 
 async function start() {
+  const json = async (url) => JSON.parse(await fetchText(url));
+  const includeNames = await json('include/console80/index.json');
   const [nasmBytes, kernel, bios, vgaBios, examples, ...includes] = await Promise.all([
     fetchBytes('nasm.wasm'), fetchBytes('playground.elf'), fetchBytes('bios/bios.bin'),
-    fetchBytes('bios/vgabios-stdvga.bin'), fetchBytes('examples/index.json').then((b) => JSON.parse(new TextDecoder().decode(b))),
-    fetchText('include/console80/console.inc'), fetchText('include/console80/invoke.inc')]);
+    fetchBytes('bios/vgabios-stdvga.bin'), json('examples/index.json'),
+    ...includeNames.map((name) => fetchText(`include/console80/${name}`))]);
   const nasm = await WebAssembly.compile(nasmBytes);
   const directory = readDirectory(kernel);
-  const includeFiles = new Map([['console.inc', includes[0]], ['invoke.inc', includes[1]]]);
+  const includeFiles = new Map(includeNames.map((name, i) => [name, includes[i]]));
   const machine = new Machine($('screen'), (state) => { status.textContent = describe(state); });
   page.machine = machine;
 

@@ -4,8 +4,11 @@
 // The directory, in the kernel's file as it is loaded at 1 MiB: the marker
 // "console80 playground kernel 1" in 32 bytes, the area's address and its
 // room in bytes, the count of routines, then for each its name in 24 bytes
-// (NUL-padded) and its address. A program assembled for the area calls each
-// routine at that address.
+// (NUL-padded) and its address: every routine of console80/console.inc
+// (playground_routines.h, which CMake writes from it) and console_state. A
+// program assembled for the area calls each routine at that address.
+
+#include "playground_routines.h"
 
 #define AREA_ROOM 262144
 
@@ -25,7 +28,7 @@ console80_playground_directory:
         .long AREA_ROOM
         .long (directory_end - directory_routines) / 28
 directory_routines:
-        .irp name, InitConsole, PutText, PutNewline, PutChar, ClearScreen, MoveCursor, SetTextAttribute, PauseMs, PutUnsigned, PutSigned, PutHex32, PutHex8, PutBinary32, ReadString, ReadKeystroke, WaitForEnter, ReadSigned, ReadHex32, RandNext, RandBelow, RandSeedFromClock, MsSinceMidnight, LocalTimeTicks, ShowRegisters, ShowMemory, ShowMemoryAt, ShowCallerRegisters, TextLength, TextCopy, TextCompare, TextTrimTail, TextToUpper, CopyCommandLine, console_state
+        .irp name, CONSOLE80_PLAYGROUND_ROUTINES, console_state
 0:      .ascii "\name"
         .fill 24 - (. - 0b), 1, 0
         .long \name

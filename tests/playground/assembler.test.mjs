@@ -54,6 +54,7 @@ describe('the page\'s NASM', () => {
     { what: 'an undefined label', text: 'main:\n        jmp nowhere\n', line: 2 },
     { what: 'a missing include', text: '%include "absent.inc"\nmain: ret\n', line: 1 },
     { what: 'a program without main', text: 'start:\n        ret\n', line: null },
+    { what: 'an invoke of too few arguments', text: 'main:\n        invoke MoveCursor, 5\n        ret\n', line: 2 },
     { what: 'a wrong operand size', text: 'main:\n        mov al, 0x1234\n        mov ax, bx, cx\n        ret\n', line: 3 },
   ];
   for (const { what, text, line } of faulty) {
@@ -64,9 +65,9 @@ describe('the page\'s NASM', () => {
       assert.notEqual(host.status, 0);
       assert.deepEqual(page.messages.map((m) => m.replace('/program.asm', 'program.asm')
         .replace('/include/', 'include/')), host.messages);
-      if (line) assert.ok(page.errors.some((error) => error.inProgram && error.line === line && error.kind === 'error'),
+      // The error at its line of the program, or at none.
+      assert.ok(page.errors.some((error) => error.inProgram && error.line === line && error.kind === 'error'),
         JSON.stringify(page.errors));
-      else assert.ok(page.errors.every((error) => !error.inProgram), JSON.stringify(page.errors));
     });
   }
 

@@ -22,10 +22,11 @@ export function assemble(nasm, { source, includes, directory }) {
     files,
   });
   const messages = stderr.split('\n').filter((line) => line !== '');
-  // NASM's form: FILE:LINE: error: TEXT (and warnings the same).
-  const errors = messages.map((message) => /^([^:]*):(\d+): (error|warning|fatal): (.*)$/.exec(message))
-    .filter(Boolean).map(([, file, line, kind, text]) => ({ file, line: Number(line), kind, text,
-      inProgram: file === PROGRAM }));
+  // NASM's form: FILE:LINE: error: TEXT (and warnings the same); FILE:
+  // error: TEXT for what belongs to no line (a symbol never defined).
+  const errors = messages.map((message) => /^([^:]*):(?:(\d+):)? (error|warning|fatal): (.*)$/.exec(message))
+    .filter(Boolean).map(([, file, line, kind, text]) => ({ file, line: line === undefined ? null : Number(line),
+      kind, text, inProgram: file === PROGRAM }));
   const binary = files.get(OUTPUT);
   if (code !== 0 || !binary) return { errors, messages };
   if (binary.length > directory.room) {

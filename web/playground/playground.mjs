@@ -84,7 +84,7 @@ async function start() {
     showLines(result.errors);
     if (!result.binary) {
       const first = result.errors.find((error) => error.kind !== 'warning');
-      status.textContent = first?.inProgram ? `NASM: line ${first.line}: ${first.text}`
+      status.textContent = first?.inProgram && first.line !== null ? `NASM: line ${first.line}: ${first.text}`
         : `NASM: ${first ? first.text : result.messages.join(' ')}`;
       return;
     }

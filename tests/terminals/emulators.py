@@ -183,6 +183,8 @@ class Konsole(Emulator):
         write_file(os.path.join(session.home, ".config", "konsolerc"), "\n".join([
             "[Desktop Entry]", "DefaultProfile=Harness.profile", "[KonsoleWindow]", "ShowMenuBarByDefault=false",
             "RememberWindowSize=false", "[TabBar]", "TabBarVisibility=AlwaysHideTabBar", ""]))
+        # Shift+F1 would start Qt's "What's This?" mode, which takes every key after it.
+        write_file(os.path.join(session.home, ".config", "kdeglobals"), "[Shortcuts]\nWhatsThis=none\n")
 
     def command(self, session, argv):
         return ["konsole", "--separate", "--hide-menubar", "--hide-tabbar", "--profile", "Harness", "-e", *argv]
@@ -265,6 +267,13 @@ class Mlterm(Emulator):
     def configure(self, session):
         write_file(os.path.join(session.home, ".mlterm", "main"), "\n".join([
             f"cursor_bg_color = {CURSOR_HEX}", "scrollbar_mode = none", ""]))
+        # Its own keys (Ctrl+F1 to F4, Shift+F1 to F7: new windows and split
+        # screens; Shift+Up, Shift+PgUp: its scroll-back mode) left to the program.
+        write_file(os.path.join(session.home, ".mlterm", "key"), "".join(
+            f"UNUSED={function}\n" for function in (
+                "OPEN_SCREEN", "OPEN_PTY", "NEW_PTY", "NEXT_PTY", "PREV_PTY", "HSPLIT_SCREEN", "VSPLIT_SCREEN",
+                "NEXT_SCREEN", "PREV_SCREEN", "CLOSE_SCREEN", "HEXPAND_SCREEN", "VEXPAND_SCREEN", "PAGE_UP",
+                "PAGE_DOWN", "SCROLL_UP", "SCROLL_DOWN", "EXT_KBD")))
 
     def command(self, session, argv):
         return ["mlterm", "-g", f"{session.cols}x{session.rows}", "-e", *argv]
@@ -291,7 +300,9 @@ class Tmux(Emulator):
         return ["/usr/bin/tmux", "/usr/bin/xterm"]
 
     def command(self, session, argv):
-        write_file(os.path.join(session.dir, "tmux.conf"), "set -g status off\nset -sg escape-time 0\n")
+        write_file(os.path.join(session.dir, "tmux.conf"), "set -g status off\nset -sg escape-time 0\n"
+                   # Ctrl+B, its prefix, left to the program.
+                   "set -g prefix None\n")
         inner = ["tmux", "-f", os.path.join(session.dir, "tmux.conf"), "-S", os.path.join(session.dir, "tmux.socket"),
                  "new-session", *argv]
         return Xterm().command(session, inner)
@@ -322,7 +333,9 @@ class GnuScreen(Emulator):
         return ["/usr/bin/screen", "/usr/bin/xterm"]
 
     def command(self, session, argv):
-        write_file(os.path.join(session.dir, "screenrc"), "startup_message off\nvbell off\nmaptimeout 0\n")
+        write_file(os.path.join(session.dir, "screenrc"), "startup_message off\nvbell off\nmaptimeout 0\n"
+                   # Ctrl+A, its command key, left to the program: Ctrl+^ instead.
+                   "escape ^^^^\n")
         inner = ["screen", "-c", os.path.join(session.dir, "screenrc"), "-S", self.session_name(session), *argv]
         return Xterm().command(session, inner)
 

@@ -38,15 +38,18 @@ class Grid:
 @dataclass
 class Screen:
     rows: list
-    cursor: tuple  # (row, col), 0-based
+    cursor: tuple  # (row, col), 0-based; None where the terminal draws none (VTE past the last column)
 
     def render(self):
         """Rows as text, trailing blanks trimmed, the blank rows at the bottom
         left out, then the cursor: as the pty tests' RenderScreen shows them."""
         rows = [row.rstrip(" ") for row in self.rows]
-        while rows and not rows[-1] and len(rows) > self.cursor[0] + 1:
+        while rows and not rows[-1] and len(rows) > (self.cursor[0] + 1 if self.cursor else 0):
             rows.pop()
-        return "".join(row + "|\n" for row in rows) + f"cursor {self.cursor[0]},{self.cursor[1]}\n"
+        return "".join(row + "|\n" for row in rows) + f"cursor {self.where()}\n"
+
+    def where(self):
+        return f"{self.cursor[0]},{self.cursor[1]}" if self.cursor else "none"
 
 
 def cursor_cell(picture, grid):
@@ -150,6 +153,4 @@ class Atlas:
                     character = self.read_by_shape(own, f"{row},{col}")
                 line.append(character)
             text.append("".join(line))
-        if cursor is None:
-            raise UnreadableScreen("no cursor on the screen")
         return Screen(text, cursor)

@@ -166,6 +166,14 @@ class Session:
     def picture(self):
         return self.display.capture(self.window)
 
+    def keep_picture(self, what):
+        """The window's picture saved where a failed run leaves what it saw."""
+        folder = os.environ.get("CONSOLE80_TERMINAL_ARTIFACTS", tempfile.gettempdir())
+        os.makedirs(folder, exist_ok=True)
+        path = os.path.join(folder, f"{self.emulator.name}-{what}-{os.getpid()}.png")
+        self.picture().save_png(path)
+        return path
+
     def atlas(self):
         if self._atlas is None:
             raise RuntimeError(f"{self.emulator.name}: no atlas learnt")
@@ -191,6 +199,17 @@ class Session:
             time.sleep(0.02)
         raise TimeoutError(f"{self.emulator.name}: the program never settled in a read; the screen:\n{last}")
 
+    def _size_holds(self, rows, cols):
+        """The size and the window stay as they are for a while: a toolkit that
+        takes the window back to a size of its own does so at once."""
+        geometry = self.display.geometry(self.window)
+        deadline = time.monotonic() + 0.2
+        while time.monotonic() < deadline:
+            if self.size() != (rows, cols) or self.display.geometry(self.window) != geometry:
+                return False
+            time.sleep(0.02)
+        return True
+
     def resize(self, cols, rows):
         """Resizes the window until the terminal's size is cols x rows."""
         grid = self._atlas.grid if self._atlas else None
@@ -208,8 +227,9 @@ class Session:
             except TimeoutError:
                 pass
             got_rows, got_cols = self.size()
-            if (got_rows, got_cols) == (rows, cols):
+            if (got_rows, got_cols) == (rows, cols) and self._size_holds(rows, cols):
                 return
+            got_rows, got_cols = self.size()
             target_w += (cols - got_cols) * cell_w
             target_h += (rows - got_rows) * cell_h
             now_rows, now_cols = got_rows, got_cols

@@ -9,6 +9,7 @@ import os
 import struct
 import subprocess
 import time
+import zlib
 
 
 class Display:
@@ -108,6 +109,19 @@ class Picture:
         pixels = bytearray(data[start : start + bytes_per_line * height])
         pixels[3::4] = bytes(len(pixels) // 4)  # the pad byte of a 24-bit pixel
         return Picture(width, height, bytes(pixels), bytes_per_line)
+
+    def save_png(self, path):
+        """The picture as a PNG file, for a person to look at when a reading fails."""
+        rows = b"".join(b"\0" + bytes(self.pixels[y * self.line + x * 4 + 2 - c]
+                                        for x in range(self.width) for c in range(3))
+                        for y in range(self.height))
+
+        def chunk(kind, data):
+            return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+        with open(path, "wb") as out:
+            out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
+                      + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
     def region(self, x, y, width, height):
         return b"".join(self.pixels[(y + dy) * self.line + x * 4 : (y + dy) * self.line + (x + width) * 4]

@@ -10,8 +10,9 @@ them. The terminal is in raw mode for its whole run.
 
 Commands (bytes are given as hexadecimal):
     write HEX        writes the bytes to the terminal; answers "ok"
-    cursor           asks ESC [ 6 n; answers "ROW COL" as the terminal said
-                     them (1-based), or "none" after a second
+    cursor           throws away what the terminal sent, asks ESC [ 6 n;
+                     answers "ROW COL" as the terminal said them (1-based),
+                     or "none" after two seconds
     size             answers "ROWS COLS" as the terminal's size says
     winches          answers the number of SIGWINCH seen so far
     until HEX        answers the hexadecimal of every byte read from the
@@ -62,8 +63,15 @@ class Terminal:
         return before
 
     def cursor(self):
+        # A late answer to an earlier question must not pass for this one's.
+        while True:
+            got = read_some(self.fd, 0)
+            if not got:
+                break
+            self.pending += got
+        self.pending = b""
         os.write(self.fd, b"\x1b[6n")
-        deadline = time.monotonic() + 1.0
+        deadline = time.monotonic() + 2.0
         while True:
             start = self.pending.find(b"\x1b[")
             end = self.pending.find(b"R", start + 2) if start >= 0 else -1

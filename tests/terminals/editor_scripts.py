@@ -18,6 +18,11 @@ class Script:
     before: bytes = b""  # what a shell left on the screen before the program started
     cols: int = 80
     rows: int = 25
+    # The measured scene (resize.py) whose rows above its prompt are what the
+    # terminal itself keeps of the rows above the entry after each resize: a
+    # terminal that rewraps may push some into its history (alacritty, VTE,
+    # tmux and screen do) and the editor must not bring them back or cover them.
+    scene: str = ""
 
 
 def keys(*names):
@@ -41,15 +46,18 @@ def laid_out(text, width):
     return [text[i : i + width] for i in range(0, max(len(text), 1), width)]
 
 
-def entry_screen(above, text, width, cursor_index=None):
-    """The rows above, then the text from column 0 wrapped at the width; the
-    cursor at cursor_index of the text (its end when None)."""
-    at = len(text) if cursor_index is None else cursor_index
-    return screen(above + laid_out(text, width), (len(above) + at // width, at % width))
+def entry(text, cursor_index=None):
+    """The screen of an entry at the terminal's width: the rows the terminal
+    keeps above it, then the text from column 0; the cursor at cursor_index
+    of the text (its end when None)."""
+    return ("entry", text, len(text) if cursor_index is None else cursor_index)
+
+
+def entry_rows(above, text, width, at):
+    return above + laid_out(text, width), (len(above) + at // width, at % width)
 
 
 SEQ_ABOVE = b"$ seq 1 3\r\n1\r\n2\r\n3\r\n"
-SEQ_ROWS = ["$ seq 1 3", "1", "2", "3"]
 X120 = "x" * 120
 
 
@@ -81,17 +89,12 @@ SCRIPTS = [
         typed("abc"), keys("Escape"), screen(["> "], (0, 2)), typed("d"), keys("Return"),
         screen(["> d", "[d]", "> "], (2, 2))], ["lines=2"]),
     Script("a three-row entry across resizes", [
-        typed(X120), entry_screen(SEQ_ROWS, "> " + X120, 50),
-        resized(34), entry_screen(SEQ_ROWS, "> " + X120, 34),
-        resized(70), entry_screen(SEQ_ROWS, "> " + X120, 70),
-        resized(50), entry_screen(SEQ_ROWS, "> " + X120, 50),
-        keys("Return"), screen(SEQ_ROWS + laid_out("> " + X120, 50) + ["[" + X120[:49], X120[49:] + "]", "> "],
-                               (len(SEQ_ROWS) + 5, 2))],
-        ["lines=2"], SEQ_ABOVE, 50),
+        typed(X120), entry("> " + X120), resized(34), entry("> " + X120), resized(70), entry("> " + X120),
+        resized(50), entry("> " + X120), keys("Return"), entry("> " + X120 + " " * 28 + "[" + X120 + "]" + " " * 28
+                                                                  + "> ")],
+        ["lines=2"], SEQ_ABOVE, 50, scene="an entry of three rows, the cursor at its end"),
     Script("a resize with the cursor on the entry's first row", [
-        typed(X120), keys("Home"), keys("Right"), keys("Right"),
-        entry_screen(SEQ_ROWS, "> " + X120, 50, 4),
-        resized(34), entry_screen(SEQ_ROWS, "> " + X120, 34, 4),
-        resized(70), entry_screen(SEQ_ROWS, "> " + X120, 70, 4)],
-        ["lines=2"], SEQ_ABOVE, 50),
+        typed(X120), keys("Home"), keys("Right"), keys("Right"), entry("> " + X120, 4),
+        resized(34), entry("> " + X120, 4), resized(70), entry("> " + X120, 4), resized(50), entry("> " + X120, 4)],
+        ["lines=2"], SEQ_ABOVE, 50, scene="an entry of three rows, the cursor on its first row"),
 ]

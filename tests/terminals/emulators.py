@@ -154,7 +154,9 @@ class Kitty(Emulator):
 
     def dump(self, session):
         socket = "unix:" + os.path.join(session.dir, "kitty.socket")
-        done = subprocess.run(["kitty", "@", "--to", socket, "get-text", "--extent", "screen", "--add-cursor"],
+        # --add-wrap-markers: a CR where a row wraps, which get-text would join to the next.
+        done = subprocess.run(["kitty", "@", "--to", socket, "get-text", "--extent", "screen", "--add-cursor",
+                               "--add-wrap-markers"],
                               capture_output=True, text=True, env=session.env)
         if done.returncode != 0:
             raise UnreadableScreen("kitty @ get-text: " + done.stderr.strip())
@@ -165,7 +167,7 @@ class Kitty(Emulator):
         cursor = (int(found[-1].group(1)) - 1, int(found[-1].group(2)) - 1)
         text = re.sub(r"\x1b\[[0-9;?]*[A-Za-z]|\x1b\[[0-9 ]*q", "", text[: found[-1].start()] + text[found[-1].end():])
         lines, cols = session.size()
-        return screen_from_rows(text.split("\n"), lines, cols, cursor)
+        return screen_from_rows(re.split("\r\n|\r|\n", text), lines, cols, cursor)
 
 
 class Konsole(Emulator):
@@ -334,6 +336,8 @@ class GnuScreen(Emulator):
 
     def command(self, session, argv):
         write_file(os.path.join(session.dir, "screenrc"), "startup_message off\nvbell off\nmaptimeout 0\n"
+                   # No pause for its own messages (hardcopy and info write one).
+                   "msgwait 0\nmsgminwait 0\n"
                    # Ctrl+A, its command key, left to the program: Ctrl+^ instead.
                    "escape ^^^^\n")
         inner = ["screen", "-c", os.path.join(session.dir, "screenrc"), "-S", self.session_name(session), *argv]
@@ -349,12 +353,19 @@ class GnuScreen(Emulator):
     def dump(self, session):
         path = os.path.join(session.dir, "hardcopy")
         env = {**session.env, "SCREENDIR": session.screen_dir}
+        lines, _ = session.size()
+
+        def whole():  # screen writes every row of the window, each with its line end
+            try:
+                with open(path, "rb") as copy:
+                    text = copy.read()
+            except FileNotFoundError:
+                return None
+            return text if text.count(b"\n") >= lines else None
+
         subprocess.run(["screen", "-S", self.session_name(session), "-X", "hardcopy", path], env=env,
                        capture_output=True)
-        wait_for(lambda: os.path.exists(path), "screen's hardcopy")
-        time.sleep(0.05)  # screen writes the file itself, at once: let it finish
-        with open(path, encoding="utf-8", errors="replace") as copy:
-            rows = copy.read().split("\n")
+        rows = wait_for(whole, "screen's hardcopy").decode("utf-8", errors="replace").split("\n")
         os.unlink(path)
         info = subprocess.run(["screen", "-S", self.session_name(session), "-Q", "info"], env=env,
                               capture_output=True, text=True).stdout

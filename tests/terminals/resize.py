@@ -31,7 +31,7 @@ SCENES = [
     ("an entry of three rows, the cursor at its end", 50, 25, _SEQ + b"> " + b"x" * 120,
      [(34, 25), (70, 25), (50, 25)]),
     ("an entry of three rows, the cursor on its first row", 50, 25,
-     _SEQ + b"> " + b"abcdefghij" * 12 + b"\x1b[3A\x1b[20G", [(34, 25), (70, 25), (50, 25)]),
+     _SEQ + b"> " + b"x" * 120 + b"\x1b[2A\x1b[5G", [(34, 25), (70, 25), (50, 25)]),
     ("an entry that fills two rows exactly (a wrap pending)", 50, 25, _SEQ + b"> " + b"y" * 98,
      [(49, 25), (51, 25), (50, 25)]),
     ("a prompt after a long line of output", 50, 25, b"$ echo\r\n" + b"o" * 80 + b"\r\n> " + b"z" * 30,
@@ -98,3 +98,36 @@ def measure(agent):
         except Exception as fault:
             raise type(fault)(f"{scene[0]}: {fault}") from fault
     return lines
+
+
+def read_scenes(path):
+    """{scene name: [(cols, rows, answer, screen rows, shown), ...]} from a table."""
+    scenes = {}
+    name = None
+    with open(path) as table:
+        lines = [line.rstrip("\n") for line in table if not line.startswith("#")]
+    i = 0
+    while i < len(lines):
+        line = lines[i]
+        if line.startswith("scene "):
+            name = line[len("scene "):]
+            scenes[name] = []
+        elif line.startswith("resize "):
+            cols, rows = (int(v) for v in line.split()[1:3])
+            answer = lines[i + 1][len("answer "):]
+            i += 2
+            shown_rows = []
+            while not lines[i].startswith("shown "):
+                shown_rows.append(lines[i][:-1])
+                i += 1
+            scenes[name].append((cols, rows, answer, shown_rows, lines[i][len("shown "):]))
+        i += 1
+    return scenes
+
+
+def rows_above_prompt(rows):
+    """The rows above the first that starts with the prompt "> "."""
+    for i, row in enumerate(rows):
+        if row.startswith("> "):
+            return rows[:i]
+    return rows

@@ -46,9 +46,14 @@ class Session:
         emulator.configure(self)
         wrapper = os.path.join(self.dir, "start")
         with open(wrapper, "w") as script:
+            # A terminal may start its program before its window has its size
+            # (VTE does, and may change it once more): the program starts only
+            # once the harness has seen the window and its size hold.
             script.write("#!/bin/sh\n"
                          f"echo $$ > {shlex.quote(self.dir)}/pid.part && mv {shlex.quote(self.dir)}/pid.part "
                          f"{shlex.quote(self.dir)}/pid\n"
+                         f"tries=0; while [ ! -e {shlex.quote(self.dir)}/go ] && [ $tries -lt 1000 ]; do "
+                         "sleep 0.01; tries=$((tries + 1)); done\n"
                          f"printf '%s' {shlex.quote(emulator.prelude.decode())}\n"
                          'exec "$@"\n')
         os.chmod(wrapper, 0o755)
@@ -67,6 +72,8 @@ class Session:
             self.tty = wait_for(self._tty, "the program's terminal")
             self.window = wait_for(self._window, f"{emulator.name}'s window", 30)
             self.display.focus(self.window)
+            wait_for(lambda: self._size_holds(rows, cols), f"{emulator.name} to take the size {cols}x{rows}")
+            open(os.path.join(self.dir, "go"), "w").close()
         except Exception:
             self.close()
             raise
@@ -187,17 +194,23 @@ class Session:
         return self.atlas().read(self.picture(), lines, cols)
 
     def settled_screen(self, timeout=10.0):
-        """The screen once the program sleeps in a read and two readings agree."""
+        """The screen once the program sleeps in a read and two readings agree.
+        A picture taken midway through a redraw may not read: it is taken again."""
         last = None
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if self.blocked_in_read():
-                now = self.screen().render()
-                if now == last and self.blocked_in_read():
+                try:
+                    now = self.screen().render()
+                except screen_reading.UnreadableScreen as fault:
+                    now = fault
+                if isinstance(now, str) and now == last and self.blocked_in_read():
                     return now
                 last = now
             time.sleep(0.02)
-        raise TimeoutError(f"{self.emulator.name}: the program never settled in a read; the screen:\n{last}")
+        picture = self.keep_picture("unsettled")
+        raise TimeoutError(f"{self.emulator.name}: the program never settled in a read (the window: {picture}); "
+                           f"the last reading:\n{last}")
 
     def _size_holds(self, rows, cols):
         """The size and the window stay as they are for a while: a toolkit that

@@ -114,3 +114,28 @@ def read_table(path):
             label, _, form = line.partition("\t")
             tables[mode][label] = from_written(form)
     return tables
+
+
+def meaning(label):
+    """A key as the editor means it: the keypad's keys are the keys they are
+    labelled with, and Backspace is Backspace with Ctrl too."""
+    if label.startswith("KP "):
+        label = label[3:]
+    return {"Ctrl+Backspace": "Backspace", "Ctrl+H": "Backspace", "Begin": "KP Begin"}.get(label, label)
+
+
+def base(label):
+    return meaning(label).rpartition("+")[2] if not label.startswith("KP Begin") else label
+
+
+def clashes(tables):
+    """{bytes: {key: [where]}} for every form that two different keys send
+    (a key with a modifier that a terminal drops is the key itself), in any
+    terminal and mode: tables is {terminal: {mode: {key: bytes}}}."""
+    sent = {}
+    for terminal, modes in tables.items():
+        for mode, forms in modes.items():
+            for label, data in forms.items():
+                if data:
+                    sent.setdefault(data, {}).setdefault(meaning(label), []).append(terminal)
+    return {data: keys for data, keys in sent.items() if len({base(label) for label in keys}) > 1}

@@ -166,6 +166,18 @@ class Session:
         except (OSError, ValueError):
             return False
 
+    def bytes_read(self):
+        """Every byte the program has read so far (its rchar): a key has reached
+        it once this has grown by the key's bytes."""
+        try:
+            with open(f"/proc/{self.pid}/io") as io:
+                for line in io:
+                    if line.startswith("rchar:"):
+                        return int(line.split()[1])
+        except OSError:
+            pass
+        return -1
+
     def alive(self):
         return os.path.exists(f"/proc/{self.pid}")
 

@@ -111,7 +111,7 @@ void AddStackRegister(int i) {
     const unsigned char* bits = state.st[i];
     const unsigned top = (state.status >> 11) & 7u;
     const unsigned physical = (static_cast<unsigned>(i) + top) & 7u;
-    const bool empty = (state.tags >> (2 * physical) & 3u) == 3u;
+    const bool empty = (static_cast<unsigned>(state.tags) >> (2 * physical) & 3u) == 3u;
     char label[] = "  ST0=";
     label[4] = static_cast<char>('0' + i);
     Add(label);

@@ -227,7 +227,7 @@ std::vector<FloatMachine> Machines() {
     return machines;
 }
 
-TEST(ShowCallerFloatRegisters, ShowsTheX87StackItsWordsMxcsrAndTheXmmRegisters) {
+TEST(ShowCallerFloatRegistersTest, ShowsTheX87StackItsWordsMxcsrAndTheXmmRegisters) {
     for (const FloatMachine& m : Machines()) {
         Store(m);
         fake::Reset();
@@ -238,7 +238,7 @@ TEST(ShowCallerFloatRegisters, ShowsTheX87StackItsWordsMxcsrAndTheXmmRegisters) 
     }
 }
 
-TEST(ShowCallerFloatRegisters, EveryLineFitsEightyColumns) {
+TEST(ShowCallerFloatRegistersTest, EveryLineFitsEightyColumns) {
     Store(Machines()[1]);
     fake::Reset();
     kept_float_routine = ShowCallerFloatRegisters;
@@ -258,7 +258,7 @@ void CallStackDump64() { ShowCallerStack64(3); }
 #endif
 
 // Every dump of the caller's state keeps the x87 and vector state.
-TEST(CallerDumps, KeepTheX87AndVectorState) {
+TEST(CallerDumpsTest, KeepTheX87AndVectorState) {
     std::vector<std::pair<const char*, void (*)(void)>> dumps = {
         {"ShowCallerRegisters", ShowCallerRegisters},
         {"ShowCallerFloatRegisters", ShowCallerFloatRegisters},
@@ -282,7 +282,7 @@ TEST(CallerDumps, KeepTheX87AndVectorState) {
 
 // From C, the count of slots from the caller's stack; a slot a line, the
 // addresses one slot apart.
-TEST(ShowCallerStack, FromCShowsCountSlotsOneALine) {
+TEST(ShowCallerStackTest, FromCShowsCountSlotsOneALine) {
     fake::Reset();
     ShowCallerStack(0);
     EXPECT_EQ(fake::Output(), "\r\n\r\n");

@@ -59,7 +59,7 @@ void WriteCells(long from, long to) {
     char run[256];
     std::size_t used = 0;
     const auto flush = [&] {
-        if (used > 0) emit_bytes(run, used);
+        if (used > 0) send_bytes(run, used);
         used = 0;
     };
     long at = from;
@@ -70,7 +70,7 @@ void WriteCells(long from, long to) {
         last_wide = cell.kind == CellKind::kCovered;
         if (used + (cell.length > 1 ? cell.length : 1) > sizeof run) flush();
         if (cell.kind == CellKind::kCharacter && cell.length > sizeof run) {
-            emit_bytes(reinterpret_cast<const char*>(cell.bytes),
+            send_bytes(reinterpret_cast<const char*>(cell.bytes),
                        cell.length);  // a base with many marks
         } else if (cell.kind == CellKind::kCharacter) {
             std::memcpy(run + used, cell.bytes, cell.length);
@@ -91,7 +91,7 @@ void WriteBlanks(long count) {
     for (long left = count; left > 0;) {
         const long part =
             left < static_cast<long>(sizeof blanks) ? left : static_cast<long>(sizeof blanks);
-        emit_bytes(blanks, static_cast<std::size_t>(part));
+        send_bytes(blanks, static_cast<std::size_t>(part));
         left -= part;
     }
     const long end = shown.cursor + count;
@@ -126,9 +126,9 @@ std::size_t ErasingLength(long from, long to) {
     return length;
 }
 
-void EmitErasing(long from, long to) {
+void SendErasing(long from, long to) {
     for (long at = from; at < to; at = NextRowStart(at)) {
-        EmitBytes(ErasingRow(from, to, at));
+        SendBytes(ErasingRow(from, to, at));
     }
 }
 
@@ -148,14 +148,14 @@ void EraseCells(long from, long to) {
                                   static_cast<std::size_t>(to - from) + WayBackOver(to - from);
     if (move.TooLong() || by_blanks <= in_place) {
         if (!pending_will_do) {
-            EmitBytes(move);
+            SendBytes(move);
             SetCursor(from, false);
         }
         WriteBlanks(to - from);
         return;
     }
-    EmitBytes(move);
-    EmitErasing(from, to);
+    SendBytes(move);
+    SendErasing(from, to);
     const long last_row_start = RowOf(to - 1) * shown.width;
     SetCursor(last_row_start > from ? last_row_start : from, false);
 }
@@ -234,10 +234,11 @@ void ShowNothingFrom(int start, int width) {
 
 }  // namespace
 
-void StartDrawing(const Entry& drawn, const Settings& terminal, int start, int width, Emit emit) {
+void StartDrawing(const Entry& drawn, const Settings& terminal, int start, int width,
+                  DrawnBytesOut out) {
     entry = &drawn;
     settings = terminal;
-    emit_bytes = emit;
+    send_bytes = out;
     ShowNothingFrom(start, width);
 }
 
@@ -262,7 +263,7 @@ void DrawLineBreak() {
     if (cursor.row < row_below) {
         for (long row = cursor.row; row < row_below; ++row) {
             const char* line_down = LineDown();
-            emit_bytes(line_down, std::strlen(line_down));
+            send_bytes(line_down, std::strlen(line_down));
         }
     } else if (cursor.column != 0 || shown.wrap_pending || cursor.row > row_below) {
         // The erase of rows the entry no longer covers may end below it.
@@ -270,7 +271,7 @@ void DrawLineBreak() {
         back.Add("\r", 1);
         if (cursor.row > row_below)
             back.AddSequence(static_cast<unsigned>(cursor.row - row_below), 'A');
-        EmitBytes(back);
+        SendBytes(back);
     }
     SetCursor(row_below * shown.width, false);
 }
@@ -286,7 +287,7 @@ void Resize(int width) {
     Bytes back;
     back.Add("\r", 1);
     if (cursor.row > 0) back.AddSequence(static_cast<unsigned>(cursor.row), 'A');
-    EmitBytes(back);
+    SendBytes(back);
     const int start_column = shown.start < shown.width ? static_cast<int>(shown.start) : -1;
     for (long row = 0; row <= last_row; ++row) {
         Bytes erase;
@@ -296,12 +297,12 @@ void Resize(int width) {
             if (from > 0) erase.AddSequence(static_cast<unsigned>(from), 'C');
             erase.Add("\x1b[K", 3);
         }
-        EmitBytes(erase);
+        SendBytes(erase);
     }
     Bytes up;
     up.Add("\r", 1);
     if (last_row > 0) up.AddSequence(static_cast<unsigned>(last_row), 'A');
-    EmitBytes(up);
+    SendBytes(up);
     const long start =
         shown.start >= shown.width ? width : (shown.start < width ? shown.start : width);
     shown.width = width;

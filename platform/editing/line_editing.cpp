@@ -328,14 +328,14 @@ void WalkHistory(Edit edit) {
 
 }  // namespace
 
-void Begin(const Settings& terminal, int start, int width, Emit emit) {
+void Begin(const Settings& terminal, int start, int width, DrawnBytesOut out) {
     settings = terminal;
     entry.length = 0;
     entry.cursor = 0;
     entry.overwrite = false;
     walk = Walk{};
     waiting_for_character = Edit::kNone;
-    StartDrawing(entry, terminal, start, width, emit);
+    StartDrawing(entry, terminal, start, width, out);
 }
 
 Outcome Apply(const KeyPress& key) {
@@ -370,6 +370,14 @@ Outcome Apply(const KeyPress& key) {
         default: Change(key.edit); break;
     }
     return Outcome::kGoesOn;
+}
+
+Outcome EditEntry(ByteSource& source) {
+    Outcome outcome = Outcome::kGoesOn;
+    while (outcome == Outcome::kGoesOn) {
+        outcome = Apply(ReadKeyPress(source, settings));
+    }
+    return outcome;
 }
 
 void ClearHistory() { history::Clear(); }

@@ -24,7 +24,7 @@
 namespace console80::editing::drawing {
 
 Settings settings;
-Emit emit_bytes = nullptr;
+DrawnBytesOut send_bytes = nullptr;
 Shown shown;
 const Entry* entry = nullptr;
 
@@ -33,9 +33,9 @@ Cells EntryCells() {
 }
 
 // A run that did not fit is never sent: every caller has a shorter one.
-void EmitBytes(const Bytes& bytes) {
+void SendBytes(const Bytes& bytes) {
     if (bytes.length > 0 && !bytes.TooLong()) {
-        emit_bytes(bytes.data, bytes.length);
+        send_bytes(bytes.data, bytes.length);
     }
 }
 
@@ -207,7 +207,7 @@ void MoveTo(long target, Arrival arrival, long known_end) {
     bool wide = false;
     const bool pending =
         arrival == Arrival::kAtEnd && MoveByRedrawingBefore(target, known_end, best, wide);
-    EmitBytes(best);
+    SendBytes(best);
     SetCursor(target, pending, pending && wide);
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/editing/entry_layout.h"
 #include "platform/editing/line_drawing.h"
+#include "platform/shared/control_sequences.h"
 
 namespace console80::editing::drawing {
 
@@ -29,7 +30,7 @@ struct Shown {
 // The drawing under way: the terminal, where its bytes go, what it shows and
 // the entry being drawn.
 extern Settings settings;
-extern Emit emit_bytes;
+extern DrawnBytesOut send_bytes;
 extern Shown shown;
 extern const Entry* entry;
 
@@ -52,25 +53,14 @@ struct Bytes {
     void Add(const char* text) { Add(text, std::strlen(text)); }
     // ESC [ n final, the n left out when it is 1.
     void AddSequence(unsigned n, char final) {
-        Add("\x1b[", 2);
-        if (n != 1) {
-            char digits[10];
-            std::size_t count = 0;
-            do {
-                digits[count++] = static_cast<char>('0' + n % 10);
-                n /= 10;
-            } while (n != 0);
-            while (count > 0) {
-                Add(&digits[--count], 1);
-            }
-        }
-        Add(&final, 1);
+        char sequence[platform::control_sequence_room];
+        Add(sequence, platform::PutControlSequence(sequence, n, final, platform::One::kLeftOut));
     }
     bool TooLong() const { return length > sizeof data; }
 };
 
 // A run that did not fit is never sent: every caller has a shorter one.
-void EmitBytes(const Bytes& bytes);
+void SendBytes(const Bytes& bytes);
 
 // LF, or CR LF where the tty does not return on LF.
 const char* LineDown();

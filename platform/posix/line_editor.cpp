@@ -32,10 +32,11 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/delivery.h"
 #include "platform/editing/line_editing.h"
 #include "platform/posix/borrowed_signals.h"
 #include "platform/posix/internal.h"
+#include "platform/shared/control_sequences.h"
+#include "platform/shared/delivery.h"
 
 namespace console80::platform::posix {
 namespace {
@@ -67,7 +68,7 @@ void NoteSignalsSeen();
 // column from 0), or -1 and -1 when it does not say. Keys typed meanwhile stay
 // ahead, and signals meanwhile are met after it.
 CursorReport AskCursorPlace() {
-    Emit(STDOUT_FILENO, "\x1b[6n", 4);
+    Gather(STDOUT_FILENO, "\x1b[6n", 4);
     SendGathered();
     const timespec deadline = DeadlineAfter(cursor_report_wait_ms);
     for (;;) {
@@ -95,7 +96,7 @@ bool StoppedMeanwhile() { return to_meet.stopped; }
 
 // ------------------------------------------------------------- Drawing
 
-void EmitDrawing(const char* bytes, std::size_t count) { Emit(STDOUT_FILENO, bytes, count); }
+void GatherDrawing(const char* bytes, std::size_t count) { Gather(STDOUT_FILENO, bytes, count); }
 
 // What the editor drew goes out in one write, and the layer knows where the
 // cursor stands, and how a signal's handler leaves the entry. Each drawing is
@@ -192,10 +193,10 @@ void AfterResize(int width) {
         char move[64];
         std::size_t length = 0;
         move[length++] = '\r';
-        length += CursorSequence(resized.rows_up, 'A', move + length);
-        length += CursorSequence(resized.start_column, 'C', move + length);
-        Emit(STDOUT_FILENO, move, length);
-        Emit(STDOUT_FILENO, "\x1b[J", 3);
+        length += PutMove(move + length, resized.rows_up, 'A');
+        length += PutMove(move + length, resized.start_column, 'C');
+        Gather(STDOUT_FILENO, move, length);
+        Gather(STDOUT_FILENO, "\x1b[J", 3);
         editing::DrawAnew(resized.start_column, width);
     }
 }
@@ -215,7 +216,7 @@ void NoteSignalsSeen() {
 void MeetSignals(const SignalsToMeet& signals) {
     const int width = TerminalColumns(STDOUT_FILENO);
     if (signals.stopped) {
-        Emit(STDOUT_FILENO, "\r", 1);
+        Gather(STDOUT_FILENO, "\r", 1);
         edited.width = width;
         editing::DrawAnew(0, width);
     } else if (signals.moved) {
@@ -303,15 +304,19 @@ bool SameTerminal(int input, int output) {
 }
 
 }  // namespace
+}  // namespace console80::platform::posix
+
+namespace console80::platform::terminal {
 
 bool EditsLines(int fd) {
     termios mode{};
-    return IsTerminal(STDOUT_FILENO) && !TerminalIsDumb() && SameTerminal(fd, STDOUT_FILENO) &&
-           TerminalModeOf(fd, &mode) == 0 && (mode.c_lflag & ICANON) != 0 &&
-           (mode.c_lflag & ECHO) != 0;
+    return IsTerminal(STDOUT_FILENO) && !TerminalIsDumb() &&
+           posix::SameTerminal(fd, STDOUT_FILENO) && posix::TerminalModeOf(fd, &mode) == 0 &&
+           (mode.c_lflag & ICANON) != 0 && (mode.c_lflag & ECHO) != 0;
 }
 
 bool TakeEditedLine(int fd) {
+    using namespace posix;
     termios found{};
     TerminalModeOf(fd, &found);
     settings = SettingsOf(found);
@@ -323,13 +328,9 @@ bool TakeEditedLine(int fd) {
     edited.output_operations = TerminalOutputCount();
     to_meet = SignalsToMeet{};
     editing::Begin(settings, StartOfEntryAt(TrackedCursor(), edited.width), edited.width,
-                   EmitDrawing);
-
+                   GatherDrawing);
     editing::ByteSource source{fd, NextEditedByte};
-    editing::Outcome outcome = editing::Outcome::kGoesOn;
-    while (outcome == editing::Outcome::kGoesOn) {
-        outcome = editing::Apply(editing::ReadKeyPress(source, settings));
-    }
+    const editing::Outcome outcome = editing::EditEntry(source);
     PutBackKey(source.held);
     if (outcome == editing::Outcome::kDone) {
         DrawLineBreak();
@@ -347,4 +348,4 @@ bool TakeEditedLine(int fd) {
     return true;
 }
 
-}  // namespace console80::platform::posix
+}  // namespace console80::platform::terminal

@@ -21,10 +21,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/posix/internal.h"
-#include "platform/posix/signal_shared.h"
+#include "platform/terminal/internal.h"
+#include "platform/terminal/signal_shared.h"
 
-namespace console80::platform::posix {
+namespace console80::platform::terminal {
 namespace {
 
 SignalShared<int> call_in_progress;
@@ -182,4 +182,4 @@ void HoldCursorMove(int fd, COORD position) {
 
 void HoldColour(int fd, WORD attribute) { Hold(MakeHeldColour, fd, &attribute, sizeof attribute); }
 
-}  // namespace console80::platform::posix
+}  // namespace console80::platform::terminal

@@ -28,7 +28,7 @@
 
 #include "platform/posix/borrowed_signals.h"
 #include "platform/posix/internal.h"
-#include "platform/posix/signal_shared.h"
+#include "platform/terminal/signal_shared.h"
 
 namespace console80::platform::posix {
 namespace {
@@ -321,23 +321,7 @@ void SetMode(int fd, DWORD mode, bool watch_resize) {
 
 }  // namespace
 
-void ApplyTerminalMode(int fd, DWORD mode) { SetMode(fd, mode, false); }
-
 void EnterLineEditingMode(int fd) { SetMode(fd, ENABLE_PROCESSED_INPUT, true); }
-
-bool AskTerminalSize(int fd, int* rows, int* columns) {
-    winsize size{};
-    if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
-        return false;
-    }
-    *rows = size.ws_row;
-    *columns = size.ws_col;
-    return true;
-}
-
-void DiscardTypedAhead(int fd) { ::tcflush(fd, TCIFLUSH); }
-
-bool TakeContinued() { return continued.Take(); }
 
 sigset_t BorrowedSignalSet() { return ModeSignals(); }
 
@@ -355,3 +339,23 @@ SignalsSeen TakeSignalsSeen() {
 }
 
 }  // namespace console80::platform::posix
+
+namespace console80::platform::terminal {
+
+void ApplyTerminalMode(int fd, DWORD mode) { posix::SetMode(fd, mode, false); }
+
+bool AskTerminalSize(int fd, int* rows, int* columns) {
+    winsize size{};
+    if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+        return false;
+    }
+    *rows = size.ws_row;
+    *columns = size.ws_col;
+    return true;
+}
+
+void DiscardTypedAhead(int fd) { ::tcflush(fd, TCIFLUSH); }
+
+bool TakeContinued() { return posix::continued.Take(); }
+
+}  // namespace console80::platform::terminal

@@ -262,8 +262,8 @@ TEST(PosixTablesAndLimitsTest, ALeapSecondIsGivenAsSecondFiftyNine) {
         if (fields.tm_sec == 60) leap = at;
     }
     console80::platform::SYSTEMTIME time{};
-    using console80::platform::posix::Zone;
-    if (leap != 0) console80::platform::posix::SystemTimeAt(leap, 0, Zone::kLocal, &time);
+    using console80::platform::terminal::Zone;
+    if (leap != 0) console80::platform::terminal::SystemTimeAt(leap, 0, Zone::kLocal, &time);
     if (zone_before != nullptr) {
         ::setenv("TZ", kept.c_str(), 1);
     } else {
@@ -288,7 +288,7 @@ TEST(PosixTablesAndLimitsTest, TheTimeLeftBeforeADeadlineIsRoundedUpToAMilliseco
         timespec deadline{};
         ::clock_gettime(CLOCK_MONOTONIC, &deadline);
         deadline.tv_sec += 10;
-        const int left = console80::platform::posix::MillisecondsUntil(deadline);
+        const int left = console80::platform::terminal::MillisecondsUntil(deadline);
         EXPECT_LE(left, 10000);
         most = left > most ? left : most;
     }
@@ -297,17 +297,17 @@ TEST(PosixTablesAndLimitsTest, TheTimeLeftBeforeADeadlineIsRoundedUpToAMilliseco
     timespec passed{};
     ::clock_gettime(CLOCK_MONOTONIC, &passed);
     passed.tv_sec -= 1;
-    EXPECT_EQ(console80::platform::posix::MillisecondsUntil(passed), 0);
+    EXPECT_EQ(console80::platform::terminal::MillisecondsUntil(passed), 0);
 }
 
 // A deadline whose milliseconds carry into the next second is still a valid
 // time: its nanoseconds stay below one second, and it lies that far ahead.
 TEST(PosixTablesAndLimitsTest, ADeadlineCarriesItsMillisecondsIntoSeconds) {
     for (const console80::platform::DWORD milliseconds : {0u, 1u, 999u, 1000u, 1999u, 61001u}) {
-        const timespec deadline = console80::platform::posix::DeadlineAfter(milliseconds);
+        const timespec deadline = console80::platform::terminal::DeadlineAfter(milliseconds);
         EXPECT_GE(deadline.tv_nsec, 0L);
         EXPECT_LT(deadline.tv_nsec, 1000000000L) << milliseconds << " ms";
-        const int left = console80::platform::posix::MillisecondsUntil(deadline);
+        const int left = console80::platform::terminal::MillisecondsUntil(deadline);
         EXPECT_LE(left, static_cast<int>(milliseconds)) << milliseconds << " ms";
         EXPECT_GE(left + 1000, static_cast<int>(milliseconds)) << milliseconds << " ms";
     }

@@ -56,7 +56,7 @@
 
 #include <atomic>
 
-namespace console80::platform::posix {
+namespace console80::platform::terminal {
 
 // A value that a handler reads or writes: lock-free, so that its load and its
 // store are each one access that no handler can split.
@@ -132,4 +132,4 @@ private:
     SignalShared<int> shown_;  // 0 for none, else the copy's index + 1
 };
 
-}  // namespace console80::platform::posix
+}  // namespace console80::platform::terminal

@@ -7,10 +7,12 @@
 // fuzzers. Only reading the terminal and writing the drawing out belong to a
 // platform (platform/posix/line_editor.cpp).
 //
-// The layers, lowest first: characters.h (UTF-8 and columns), key_decoding.h
-// (keys), line_entry.h (the entry record), line_drawing.h (the entry on the
-// screen), and this header, the editor as a whole: each includes only those
-// below it.
+// The layers, lowest first: platform/shared/ (characters.h, UTF-8 and
+// columns; key_decoding.h, the keys; terminal_settings.h), then line_entry.h
+// (the entry record), entry_layout.h (where its characters stand),
+// line_drawing.h (the entry on the screen), screen_moves.h (the drawing's
+// moves), entry_history.h, and this header, the editor as a whole: each
+// includes only those below it (docs/architecture.md).
 #pragma once
 
 #include <cstddef>

@@ -27,12 +27,15 @@ struct Shown {
     bool column_unsure = false;
 };
 
-// The drawing under way: the terminal, where its bytes go, what it shows and
-// the entry being drawn.
-extern Settings settings;
-extern DrawnBytesOut send_bytes;
-extern Shown shown;
-extern const Entry* entry;
+// The drawing's whole state: the entry being drawn (the editor's), the
+// terminal's settings, where its bytes go, and what the screen shows.
+struct Drawing {
+    const Entry* entry = nullptr;
+    Settings settings;
+    DrawnBytesOut out = nullptr;
+    Shown shown;
+};
+extern Drawing state;
 
 // The entry's cells as the drawing lays them out now.
 Cells EntryCells();
@@ -70,8 +73,8 @@ struct Place {
     int column = 0;
 };
 
-inline long RowOf(long position) { return position / shown.width; }
-inline int ColumnOf(long position) { return static_cast<int>(position % shown.width); }
+inline long RowOf(long position) { return position / state.shown.width; }
+inline int ColumnOf(long position) { return static_cast<int>(position % state.shown.width); }
 
 // Where the cursor stands, a wrap pending counted on the last column.
 Place CursorPlace();

@@ -19,14 +19,14 @@ struct Leaving {
     char bytes[32];
     std::size_t length;
 };
-SignalSharedRecord<Leaving> leaving;  // none shown while no entry is drawn
+SignalSharedRecord<Leaving> bytes_below_entry;  // none shown while no entry is drawn
 
 }  // namespace
 
 bool InForeground() { return OwnGroupInForeground(STDOUT_FILENO); }
 
 void NoteEntryDrawn(const editing::DrawnRows& rows) {
-    leaving.Rewrite([&](Leaving& next) {
+    bytes_below_entry.Rewrite([&](Leaving& next) {
         next.length = 0;
         next.bytes[next.length++] = '\r';
         next.length += PutMove(next.bytes + next.length, rows.last_row - rows.cursor_row, 'B');
@@ -34,16 +34,16 @@ void NoteEntryDrawn(const editing::DrawnRows& rows) {
     });
 }
 
-void NoteNoEntry() { leaving.Withdraw(); }
+void NoteNoEntry() { bytes_below_entry.Withdraw(); }
 
 // The bytes go out once: a second signal before the entry is drawn again
 // finds none.
 void LeaveEditedEntry() {
-    const Leaving* const shown = leaving.Shown();
+    const Leaving* const shown = bytes_below_entry.Shown();
     if (shown == nullptr || !InForeground()) {
         return;
     }
-    leaving.Withdraw();
+    bytes_below_entry.Withdraw();
     const int saved_errno = errno;
     RetryOnInterrupt([&] { return WriteTerminal(STDOUT_FILENO, shown->bytes, shown->length); });
     errno = saved_errno;

@@ -22,7 +22,7 @@
 //                              through: every store is done before it returns)
 //                              or by a mode signal's handler, which holds the
 //                              other mode signals off.
-//     continued, seen_resize, seen_resume, seen_continue, seen_stop
+//     continued, seen_resize, seen_handled, seen_continue, seen_stop
 //                              SignalShared: set by a handler, taken by the
 //                              program in one exchange, so that a handler
 //                              between the look and the reset is never lost.

@@ -241,6 +241,8 @@ BOOL MoveTerminalCursor(int fd, COORD position) {
     }
     CountOutputOperation();
     terminal.place_cursor = PlaceCursor;
+    // Reached only through this pointer (EraseForBlanksFromTheTop), so that a
+    // program that never moves the cursor links none of it.
     terminal.blanks_from_the_top = EraseForBlanksFromTheTop;
     BeginTerminalOutput(fd);
     // Where the cursor already stands after an erase, nothing needs sending.

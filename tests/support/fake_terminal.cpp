@@ -26,7 +26,7 @@ namespace posix = console80::platform::posix;
 
 struct Seen {
     bool resized = false;
-    bool resumed = false;
+    bool handled = false;
     bool continued = false;
     bool stopped = false;
 };
@@ -153,9 +153,9 @@ bool Deliver(const SignalAt& signal) {
             break;
         case Signal::kContinue: seen.continued = true; break;
         case Signal::kHandlerWrote: HandlerWrites("[U]"); break;
-        case Signal::kBorrowedSilent: seen.resumed = true; break;
+        case Signal::kBorrowedSilent: seen.handled = true; break;
         case Signal::kBorrowedWrote:
-            seen.resumed = true;
+            seen.handled = true;
             HandlerWrites("[B]");
             break;
         case Signal::kInterrupted: break;
@@ -452,13 +452,13 @@ sigset_t BorrowedSignalSet() {
 
 bool AnySignalSeen() {
     const auto& s = fake_terminal::seen;
-    return s.resized || s.resumed || s.continued || s.stopped;
+    return s.resized || s.handled || s.continued || s.stopped;
 }
 
 SignalsSeen TakeSignalsSeen() {
     SignalsSeen taken;
     taken.resized = fake_terminal::seen.resized;
-    taken.resumed = fake_terminal::seen.resumed;
+    taken.handled = fake_terminal::seen.handled;
     taken.continued = fake_terminal::seen.continued;
     taken.stopped = fake_terminal::seen.stopped;
     fake_terminal::seen = {};

@@ -112,7 +112,7 @@ const unsigned char* HistoryEntry(std::size_t back, std::size_t* length) {
     return history::EntryBack(back, length);
 }
 
-// An editor.entry recalled and left as it was is not kept again.
+// An entry recalled and left as it was is not kept again.
 void Remember() {
     if (editor.walk.back == 0 || editor.walk.edited) {
         history::Remember(editor.entry.bytes, editor.entry.length);
@@ -129,7 +129,7 @@ void Recall(std::size_t back) {
     editor.walk.edited = false;
 }
 
-// Whether an earlier editor.entry starts with the editor.entry's first `prefix` bytes,
+// Whether an earlier entry starts with the entry's first `prefix` bytes,
 // whole characters of its own.
 bool StartsAsTheEntry(const unsigned char* bytes, std::size_t length, std::size_t prefix) {
     if (length < prefix || std::memcmp(bytes, editor.entry.bytes, prefix) != 0) {
@@ -141,7 +141,7 @@ bool StartsAsTheEntry(const unsigned char* bytes, std::size_t length, std::size_
                          editor.settings.utf8) == prefix;
 }
 
-// Which earlier editor.entry F8 brings back: the next older one, after the one
+// Which earlier entry F8 brings back: the next older one, after the one
 // recalled last, that starts with the characters before the edit point,
 // around to the newest after the oldest. The edit point stays.
 void RecallMatching() {
@@ -158,9 +158,9 @@ void RecallMatching() {
     }
 }
 
-// ------------------------------------------------------------ The previous editor.entry
+// ------------------------------------------------------------ The previous entry
 
-// The previous editor.entry, and where in it the edit point's character stands:
+// The previous entry, and where in it the edit point's character stands:
 // characters are counted alike in both.
 struct LastEntry {
     const unsigned char* bytes = nullptr;
@@ -179,9 +179,9 @@ bool FindLastEntry(LastEntry& previous) {
     return previous.at < previous.length;
 }
 
-// The previous editor.entry's characters [previous.at, to) written over as many of
-// the editor.entry's from the edit point, which goes past them; nothing when the
-// editor.entry would grow past its limit.
+// The previous entry's characters [previous.at, to) written over as many of
+// the entry's from the edit point, which goes past them; nothing when the
+// entry would grow past its limit.
 void CopyFromPrevious(const LastEntry& previous, std::size_t to) {
     const std::size_t count = CharacterIndex(previous.bytes + previous.at, to - previous.at,
                                              to - previous.at, editor.settings.utf8);
@@ -213,7 +213,7 @@ void CopyRest() {
     }
 }
 
-// F2 and a character: the previous editor.entry up to that character, found after
+// F2 and a character: the previous entry up to that character, found after
 // the edit point's own; nothing when it is not there.
 void CopyUpTo(const KeyPress& key) {
     LastEntry previous;
@@ -227,7 +227,7 @@ void CopyUpTo(const KeyPress& key) {
     }
 }
 
-// F4 and a character: the editor.entry from the edit point up to that character,
+// F4 and a character: the entry from the edit point up to that character,
 // found after the edit point's own; nothing when it is not there.
 void DeleteUpTo(const KeyPress& key) {
     const std::size_t to =
@@ -358,8 +358,8 @@ Outcome Apply(const KeyPress& key) {
         case Edit::kEnded: return Outcome::kEnded;
         case Edit::kInsert: InsertCharacter(key.bytes, key.length); break;
         case Edit::kEnter: return Finish();
-        // Ctrl+D ends the input on an empty editor.entry and, at the end of one, the
-        // editor.entry, as the terminal's own line mode does.
+        // Ctrl+D ends the input on an empty entry and, at the end of one, the
+        // entry, as the terminal's own line mode does.
         case Edit::kDeleteOrEnd:
             if (editor.entry.length == 0) return Outcome::kEnded;
             if (editor.entry.cursor == editor.entry.length) return Finish();

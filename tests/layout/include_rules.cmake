@@ -19,7 +19,8 @@ set(rules
   "platform/terminal/|platform/terminal/,platform/editing/,platform/shared/,${seam}"
   "platform/posix/|platform/posix/,platform/terminal/,platform/editing/,platform/shared/,${seam}"
   "platform/wasm/|platform/wasm/,platform/terminal/,platform/editing/,platform/shared/,${seam}"
-  "platform/windows/|platform/windows/,platform/shared/,${seam}")
+  "platform/windows/|platform/windows/,platform/shared/,${seam}"
+  "platform/baremetal/|platform/baremetal/,platform/editing/,platform/shared/,${seam}")
 # The line editor's headers, lowest first: each includes only those before it.
 set(editing_order line_entry.h entry_layout.h line_drawing.h screen_moves.h entry_history.h
   line_editing.h)

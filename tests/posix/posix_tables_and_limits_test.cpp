@@ -23,6 +23,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/internal.h"
+#include "tests/support/pty_child.h"
 
 namespace {
 
@@ -39,49 +40,18 @@ void Write(std::string_view bytes) {
         static_cast<console80::platform::DWORD>(bytes.size()), nullptr, nullptr);
 }
 
-std::string ReadAll(int fd) {
-    std::string bytes;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got > 0) {
-            bytes.append(chunk, static_cast<std::size_t>(got));
-        } else if (got < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return bytes;  // EIO once the child has gone
-        }
-    }
-}
-
 // What an xterm (or the given TERM) with a UTF-8 locale on an 80 x 25 screen
 // receives from body, output processing off.
 std::string ShownOnTerminal(const std::function<void()>& body, const char* term = "xterm") {
-    int master = -1;
-    winsize size{25, 80, 0, 0};
-    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
-    if (child < 0) {
-        ADD_FAILURE() << "no pseudo-terminal";
-        return {};
-    }
-    if (child == 0) {
-        termios mode{};
-        ::tcgetattr(STDOUT_FILENO, &mode);
-        mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-        ::tcsetattr(STDOUT_FILENO, TCSANOW, &mode);
+    const test_support::PtyRun run = test_support::RunOnPty([&] {
         ::unsetenv("LC_ALL");
         ::unsetenv("LC_CTYPE");
         ::setenv("LANG", "C.UTF-8", 1);
         ::setenv("TERM", term, 1);
         body();
-        console80::platform::ExitProcess(0);
-    }
-    std::string shown = ReadAll(master);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(master);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return shown;
+    });
+    EXPECT_TRUE(WIFEXITED(run.exit_status) && WEXITSTATUS(run.exit_status) == 0);
+    return run.output;
 }
 
 // Splits what followed each '|' mark.

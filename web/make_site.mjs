@@ -1,11 +1,14 @@
-// Finishes the page's site once tools/web has copied its files in: names the
-// build's files in the service worker (with an id that changes with any of
-// them, so that a new build is a new version), and puts a gzip and a brotli
-// copy beside each file that compresses, which web/serve.mjs sends to a
-// browser that takes them (a plain static server sends the files as they are).
-//   node web/finish_site.mjs SITE
+// Makes the page's site: the page's files, the modules, the programs'
+// sources and xterm.js (the one file of its package the page loads, its style
+// sheet put into the page's own); then names the build's files in the service
+// worker (with an id that changes with any of them, so that a new build is a
+// new version), and puts a gzip and a brotli copy beside each file that
+// compresses, which web/serve.mjs sends to a browser that takes them (a plain
+// static server sends the files as they are). The wasm build runs it
+// (target web_site) whenever one of them changes.
+//   node web/make_site.mjs SITE SOURCE_DIR MODULES_DIR XTERM_PACKAGE_DIR
 import { createHash } from 'node:crypto';
-import { readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { brotliCompressSync, constants, gzipSync } from 'node:zlib';
 
@@ -22,11 +25,29 @@ function filesIn(folder) {
   });
 }
 
-const site = process.argv[2];
-if (!site) {
-  process.stderr.write('usage: node web/finish_site.mjs SITE\n');
+const [site, sourceDir, modulesDir, xtermDir] = process.argv.slice(2);
+if (!xtermDir) {
+  process.stderr.write('usage: node web/make_site.mjs SITE SOURCE_DIR MODULES_DIR XTERM_PACKAGE_DIR\n');
   process.exit(2);
 }
+const pageFiles = ['index.html', 'page.js', 'isolation.js', 'key_feed.js', 'terminal_view.js', 'worker.js',
+  'wasi_host.js', 'sw.js', 'favicon.svg'];
+rmSync(site, { recursive: true, force: true });
+for (const folder of ['programs', 'sources', 'vendor']) mkdirSync(join(site, folder), { recursive: true });
+for (const file of pageFiles) copyFileSync(join(sourceDir, 'web', file), join(site, file));
+for (const file of readdirSync(modulesDir).filter((name) => name.endsWith('.wasm'))) {
+  copyFileSync(join(modulesDir, file), join(site, 'programs', file));
+}
+for (const folder of ['programs/demos', 'programs/interactive']) {
+  for (const file of readdirSync(join(sourceDir, folder)).filter((name) => name.endsWith('.cpp'))) {
+    copyFileSync(join(sourceDir, folder, file), join(site, 'sources', file));
+  }
+}
+copyFileSync(join(xtermDir, 'lib/xterm.mjs'), join(site, 'vendor/xterm.mjs'));
+copyFileSync(join(xtermDir, 'LICENSE'), join(site, 'vendor/xterm-LICENSE'));
+writeFileSync(join(site, 'style.css'), Buffer.concat([readFileSync(join(xtermDir, 'css/xterm.css')),
+  readFileSync(join(sourceDir, 'web/style.css'))]));
+
 const files = filesIn(site).map((path) => relative(site, path)).filter((file) => !/\.(gz|br)$/.test(file)).sort();
 for (const file of core) {
   if (!files.includes(file)) throw new Error(`the site has no ${file}`);

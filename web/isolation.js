@@ -11,6 +11,8 @@
 // isolation does not share.
 
 const MARK = 'isolating';
+// Long enough for a loaded machine; a worker starts in milliseconds.
+const START_LIMIT_MS = 15000;
 const headers = 'Cross-Origin-Opener-Policy: same-origin and Cross-Origin-Embedder-Policy: require-corp';
 
 function marked() {
@@ -60,7 +62,15 @@ export async function isolate(showProblem) {
       + `beside index.html, or serve the page with the headers ${headers}.`);
     return false;
   }
-  await navigator.serviceWorker.ready;
+  // A browser may take the worker and never start it (one set to refuse them).
+  const started = await Promise.race([navigator.serviceWorker.ready.then(() => true),
+    new Promise((done) => { setTimeout(() => done(false), START_LIMIT_MS); })]);
+  if (!started) {
+    showProblem(`The page\u2019s service worker did not start within ${START_LIMIT_MS / 1000} s: this browser may `
+      + `refuse service workers here (allow them for this site, or leave a private window), or serve the page `
+      + `with the headers ${headers}.`);
+    return false;
+  }
   // A hard reload leaves the page outside the worker's control: the next
   // load is inside it.
   loadMarked();

@@ -157,7 +157,11 @@ function startRun(name) {
           state.ended = true;
           state.waiting = false;
           if (data.failure) showProblem(`${state.program} failed: ${data.failure}. A key runs it again.`);
-          else showStatus(`${state.program} ended with exit code ${data.code}. A key runs it again.`);
+          else {
+            const ended = `${state.program} ended with exit code ${data.code}. A key runs it again.`;
+            if (state.problem) showProblem(`${state.problem} ${ended}`);
+            else showStatus(ended);
+          }
         });
         break;
       default:

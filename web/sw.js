@@ -16,7 +16,10 @@ const cacheName = `console80-${build.id}`;
 const scope = new URL('./', self.location.href).href;
 
 self.addEventListener('install', (event) => {
-  event.waitUntil(caches.open(cacheName).then((cache) => cache.addAll(build.core)).catch(() => {}));
+  // Asked of the server, not of the browser's cache, which may hold the files
+  // of the version before.
+  const requests = build.core.map((file) => new Request(file, { cache: 'no-cache' }));
+  event.waitUntil(caches.open(cacheName).then((cache) => cache.addAll(requests)).catch(() => {}));
 });
 
 self.addEventListener('activate', (event) => {
@@ -61,7 +64,7 @@ async function respond(request) {
     if (kept) return isolated(kept);
   }
   try {
-    const response = await fetch(request);
+    const response = await fetch(request.mode === 'navigate' ? request : new Request(request, { cache: 'no-cache' }));
     if (response.ok) await cache.put(key, response.clone());
     return isolated(response);
   } catch (error) {
@@ -90,7 +93,7 @@ self.addEventListener('message', (event) => {
       .filter((url) => new URL(url).origin === self.location.origin)
       .map(async (url) => {
         if (await cache.match(url)) return;
-        const response = await fetch(url);
+        const response = await fetch(url, { cache: 'no-cache' });
         if (response.ok) await cache.put(url, response);
       }))).catch(() => {}));
   }

@@ -145,11 +145,15 @@ export async function typeItem(page, item) {
 export function siteCopy(files = {}) {
   const folder = mkdtempSync(join(tmpdir(), 'console80-site-'));
   cpSync(site, folder, { recursive: true });
+  changeSite(folder, files);
+  return { folder, remove: () => rmSync(folder, { recursive: true, force: true }) };
+}
+
+export function changeSite(folder, files) {
   for (const [path, content] of Object.entries(files)) {
     for (const suffix of ['', '.gz', '.br']) rmSync(join(folder, path + suffix), { force: true });
     if (content !== null) writeFileSync(join(folder, path), content);
   }
-  return { folder, remove: () => rmSync(folder, { recursive: true, force: true }) };
 }
 
 // SITE served on 127.0.0.1: by web/serve.mjs (`isolation` false: without its

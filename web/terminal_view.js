@@ -37,7 +37,8 @@ function pageKeys(term) {
       afterEscape = false;
       return false;
     }
-    afterEscape = event.key === 'Escape';
+    // Shift on its way to Shift+Tab keeps the Esc before it.
+    if (!['Shift', 'Control', 'Alt', 'Meta'].includes(event.key)) afterEscape = event.key === 'Escape';
     const isC = event.code === 'KeyC' && event.ctrlKey && !event.altKey && !event.metaKey;
     if (isC && (event.shiftKey || term.hasSelection())) {
       event.preventDefault();
@@ -67,10 +68,12 @@ export function openTerminal(container, { screenReaderMode, onData }) {
   const term = new Terminal({
     cols: 80, rows: 25, scrollback: 0, theme, fontSize: FONT_SIZE, convertEol: true,
     fontFamily: '"DejaVu Sans Mono", Menlo, Consolas, monospace', cursorBlink: false,
-    screenReaderMode,
   });
   container.replaceChildren();
   term.open(container);
+  // Set once the terminal is open: given to the constructor, the accessible
+  // rows and the announcements are never drawn.
+  term.options.screenReaderMode = screenReaderMode;
   term.attachCustomKeyEventHandler(pageKeys(term));
   term.onData(onData);
   const fit = () => {

@@ -14,7 +14,7 @@ import { pythonServer } from './wire.mjs';
 
 export const source = resolve(fileURLToPath(import.meta.url), '../../..');
 export const site = process.env.CONSOLE80_WEB_SITE ?? join(source, 'build/web/site');
-const nodeDir = process.env.CONSOLE80_WEB_NODE ?? join(source, 'build/web/node');
+export const nodeDir = process.env.CONSOLE80_WEB_NODE ?? join(source, 'build/web/node');
 const posixScreens = process.env.CONSOLE80_POSIX_SCREENS ?? join(source, 'build/default/test-bin/posix_screens');
 export const wasmTestBin = process.env.CONSOLE80_WASM_TEST_BIN ?? join(source, 'build/wasm/test-bin');
 

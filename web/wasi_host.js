@@ -99,8 +99,10 @@ export function nowNs(clock) {
 // A host for one module: `post(message, transfer)` takes what goes to the
 // page ({ type: 'output', fd, bytes }, { type: 'waiting' }, { type: 'room' });
 // `terminal` false makes standard input and output pipes, as a runtime gives
-// a module piped.
-export function createHost({ shared, args = [], env = [], post, terminal = true }) {
+// a module piped. `readAtMost(count)` and `writeAtMost(count)`, where given,
+// say how much of a read or a write to take, at least 1: a pipe may take less
+// than asked, and a module must go on as it would (the tests' fuzzer).
+export function createHost({ shared, args = [], env = [], post, terminal = true, readAtMost, writeAtMost }) {
   const { control, ring } = sharedViews(shared);
   const encoder = new TextEncoder();
   let memory = null;
@@ -229,12 +231,15 @@ export function createHost({ shared, args = [], env = [], post, terminal = true 
       if (fd !== 1 && fd !== 2) return EBADF;
       const memoryBytes = bytes();
       const list = iovecs(iovs, count);
-      const total = list.reduce((sum, { length }) => sum + length, 0);
+      const asked = list.reduce((sum, { length }) => sum + length, 0);
+      const total = asked > 0 && writeAtMost ? Math.max(1, Math.min(asked, writeAtMost(asked))) : asked;
       const out = new Uint8Array(total);
       let at = 0;
       for (const { start, length } of list) {
-        out.set(memoryBytes.subarray(start, start + length), at);
-        at += length;
+        const taken = Math.min(length, total - at);
+        out.set(memoryBytes.subarray(start, start + taken), at);
+        at += taken;
+        if (at === total) break;
       }
       if (total > 0) {
         Atomics.add(control, OUTPUT_POSTED, total);
@@ -251,10 +256,13 @@ export function createHost({ shared, args = [], env = [], post, terminal = true 
       if (fd !== 0) return EBADF;
       const list = iovecs(iovs, count);
       let total = 0;
-      if (list.some(({ length }) => length > 0)) {
+      const room = list.reduce((sum, { length }) => sum + length, 0);
+      if (room > 0) {
         while (available() === 0 && !ended()) waitForKeys(Infinity);
+        let left = readAtMost ? Math.max(1, Math.min(room, readAtMost(room))) : room;
         for (const { start, length } of list) {
-          const got = takeKeys(bytes().subarray(start, start + length));
+          const got = takeKeys(bytes().subarray(start, start + Math.min(length, left)));
+          left -= got;
           total += got;
           if (got < length) break;
         }

@@ -8,7 +8,9 @@ import { Worker } from 'node:worker_threads';
 import { INPUT_ENDED, KEYS_WRITTEN, noteDrawn, putKeys, SHARED_SIZE, sharedViews } from '../../web/wasi_host.js';
 import { createKeyFeed } from '../../web/key_feed.js';
 
-export function runOnHost(modulePath, { args = ['module'], env = [], terminal = true, drawAtOnce = true, onOutput } = {}) {
+// `module` is a file, or a compiled module; `seed` makes reads and writes
+// take random parts (host_thread.mjs).
+export function runOnHost(module, { args = ['module'], env = [], terminal = true, drawAtOnce = true, onOutput, seed } = {}) {
   const shared = new SharedArrayBuffer(SHARED_SIZE);
   const { control, ring } = sharedViews(shared);
   const keys = createKeyFeed(control, ring);
@@ -43,7 +45,9 @@ export function runOnHost(modulePath, { args = ['module'], env = [], terminal = 
     terminate: () => worker.terminate(),
   };
   const worker = new Worker(new URL('./host_thread.mjs', import.meta.url), {
-    workerData: { modulePath, args, env, shared, terminal },
+    workerData: {
+      ...(typeof module === 'string' ? { modulePath: module } : { module }), args, env, shared, terminal, seed,
+    },
   });
   const look = () => {
     for (const watcher of watchers) {

@@ -335,9 +335,16 @@ for (const [runtime, probeWith] of runtimes) {
 }
 
 describe('poll_oneoff on the page\u2019s host', () => {
-  test('with keys in the ring, standard input is ready at once, with their count', async () => {
-    const { output } = await probeOnHost(['poll:10000'], { keys: 'xy', end: false });
-    assert.match(output, /^poll error 0 events 1 stdin:2 ms \d+$/m);
+  for (const keys of ['x', 'xy']) {
+    test(`with ${keys.length} key${keys.length > 1 ? 's' : ''} in the ring, standard input is ready at once, with their count`, async () => {
+      const { output } = await probeOnHost(['poll:600000'], { keys, end: false });
+      assert.match(output, new RegExp(`^poll error 0 events 1 stdin:${keys.length} ms \\d+$`, 'm'));
+    });
+  }
+
+  test('at the end of input, standard input is ready at once', async () => {
+    const { output } = await probeOnHost(['poll:600000']);
+    assert.match(output, /^poll error 0 events 1 stdin:0 ms \d+$/m);
   });
 
   test('without keys, the clock ends the wait', async () => {

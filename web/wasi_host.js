@@ -16,6 +16,8 @@
 //   Int32 [4]  bytes of output posted to the page in all
 //   Int32 [5]  bytes of output the page has drawn in all
 //   Int32 [6]  1 once no key will come after those in the ring (a pipe's end)
+//   Int32 [7]  counts each time keys came or the input ended: what a wait
+//              for keys waits on
 //   bytes from RING_START on: the ring of keys, RING_SIZE bytes
 // The worker (worker.js) runs a module on it in the page; the tests run the
 // same calls under Node.
@@ -27,6 +29,7 @@ const SLEEPER = 3;
 export const OUTPUT_POSTED = 4;
 export const OUTPUT_DRAWN = 5;
 export const INPUT_ENDED = 6;
+const KEYS_CAME = 7;
 export const RING_START = 32;
 export const RING_SIZE = 65536;
 export const SHARED_SIZE = RING_START + RING_SIZE;
@@ -78,8 +81,16 @@ export function putKeys(control, ring, keys) {
     written = (written + 1) | 0;
   }
   Atomics.store(control, KEYS_WRITTEN, written);
-  Atomics.notify(control, KEYS_WRITTEN);
+  Atomics.add(control, KEYS_CAME, 1);
+  Atomics.notify(control, KEYS_CAME);
   return count;
+}
+
+// No key will come after those in the ring: a read takes them, then 0 bytes.
+export function endInput(control) {
+  Atomics.store(control, INPUT_ENDED, 1);
+  Atomics.add(control, KEYS_CAME, 1);
+  Atomics.notify(control, KEYS_CAME);
 }
 
 // The page has drawn `count` more bytes of output: a write waiting for the
@@ -113,12 +124,13 @@ export function createHost({ shared, args = [], env = [], post, terminal = true,
   const ended = () => Atomics.load(control, INPUT_ENDED) !== 0;
 
   // The page is told each time the module waits for a key with none there,
-  // after everything it wrote before.
+  // after everything it wrote before. The count is taken before the ring is
+  // looked at, so that keys or an end that come between wake the wait.
   function waitForKeys(timeoutMs) {
-    const written = Atomics.load(control, KEYS_WRITTEN);
-    if (written !== control[KEYS_READ] || ended()) return;
+    const came = Atomics.load(control, KEYS_CAME);
+    if (available() !== 0 || ended()) return;
     if (timeoutMs === Infinity) post({ type: 'waiting' });
-    Atomics.wait(control, KEYS_WRITTEN, written, timeoutMs);
+    Atomics.wait(control, KEYS_CAME, came, timeoutMs);
   }
 
   function takeKeys(into) {

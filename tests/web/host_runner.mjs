@@ -5,7 +5,7 @@
 // on what the module did, never on the clock.
 import { Worker } from 'node:worker_threads';
 
-import { INPUT_ENDED, KEYS_WRITTEN, noteDrawn, putKeys, SHARED_SIZE, sharedViews } from '../../web/wasi_host.js';
+import { endInput, noteDrawn, putKeys, SHARED_SIZE, sharedViews } from '../../web/wasi_host.js';
 import { createKeyFeed } from '../../web/key_feed.js';
 
 // `module` is a file, or a compiled module; `seed` makes reads and writes
@@ -27,10 +27,7 @@ export function runOnHost(module, { args = ['module'], env = [], terminal = true
     exited: null,
     // Puts bytes straight into the ring; gives how many fitted.
     put: (bytes) => putKeys(control, ring, typeof bytes === 'string' ? new TextEncoder().encode(bytes) : bytes),
-    end() {
-      Atomics.store(control, INPUT_ENDED, 1);
-      Atomics.notify(control, KEYS_WRITTEN);
-    },
+    end: () => endInput(control),
     draw(count = run.posted() - run.drawn) {
       run.drawn += count;
       noteDrawn(control, count);

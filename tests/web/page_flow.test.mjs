@@ -77,7 +77,7 @@ describe('a program that writes a lot', () => {
     const { page, errors } = await open(`flood_${FLOOD_LINES}`);
     const memory = sampleMemory(page);
     try {
-      await waitForRead(page, 0, 600000);
+      await waitForRead(page, 0, 300000);
       await memory.stop();
       const screen = await screenOf(page);
       assert.match(screen, new RegExp(`^${String(FLOOD_LINES).padStart(10, '0')} 0+${FLOOD_LINES}\\|$`, 'm'));

@@ -66,7 +66,13 @@ async function moduleRun(module, program, input, random, seed) {
       at += run.put(input.subarray(at, at + size));
     }
     run.end();
-    const { code, failure } = await run.exit;
+    // A module that never ends is a failure too; a minute is far past any
+    // run here, even on a loaded machine.
+    let hung;
+    const { code, failure } = await Promise.race([run.exit, new Promise((done) => {
+      hung = setTimeout(() => done({ code: null, failure: 'no end within 60 s' }), 60000);
+    })]);
+    clearTimeout(hung);
     return { code, failure, output: run.output() };
   } finally {
     await run.terminate();

@@ -32,7 +32,11 @@ if (!xtermDir) {
 }
 const pageFiles = ['index.html', 'page.js', 'isolation.js', 'key_feed.js', 'terminal_view.js', 'worker.js',
   'wasi_host.js', 'sw.js', 'favicon.svg'];
-rmSync(site, { recursive: true, force: true });
+// What another build puts into the site (the playground's folder) stays.
+const made = [...pageFiles, 'style.css', 'programs', 'sources', 'vendor'];
+for (const name of made) {
+  for (const suffix of ['', '.gz', '.br']) rmSync(join(site, name + suffix), { recursive: true, force: true });
+}
 for (const folder of ['programs', 'sources', 'vendor']) mkdirSync(join(site, folder), { recursive: true });
 for (const file of pageFiles) copyFileSync(join(sourceDir, 'web', file), join(site, file));
 for (const file of readdirSync(modulesDir).filter((name) => name.endsWith('.wasm'))) {
@@ -48,7 +52,8 @@ copyFileSync(join(xtermDir, 'LICENSE'), join(site, 'vendor/xterm-LICENSE'));
 writeFileSync(join(site, 'style.css'), Buffer.concat([readFileSync(join(xtermDir, 'css/xterm.css')),
   readFileSync(join(sourceDir, 'web/style.css'))]));
 
-const files = filesIn(site).map((path) => relative(site, path)).filter((file) => !/\.(gz|br)$/.test(file)).sort();
+const files = made.flatMap((name) => filesIn(site).filter((path) => relative(site, path) === name
+  || relative(site, path).startsWith(`${name}/`))).map((path) => relative(site, path)).sort();
 for (const file of core) {
   if (!files.includes(file)) throw new Error(`the site has no ${file}`);
 }

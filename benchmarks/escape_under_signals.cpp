@@ -32,7 +32,7 @@ double MillisecondsNow() {
 }
 
 void StartTimer(int every_ms) {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = CountAlarm;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -109,7 +109,8 @@ double OneRun(bool on_terminal) {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
-    std::printf("Esc alone to ReadKeystroke under a 10 ms SIGALRM timer (ms; lost: no key within 2 s)\n");
+    std::printf(
+        "Esc alone to ReadKeystroke under a 10 ms SIGALRM timer (ms; lost: no key within 2 s)\n");
     for (const bool on_terminal : {true, false}) {
         std::printf("%-10s", on_terminal ? "pty" : "pipe");
         for (int i = 0; i < runs; ++i) {

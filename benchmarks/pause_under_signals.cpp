@@ -53,7 +53,7 @@ void Report(const char* what, bool with_timer, Figure figure) {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
-    struct sigaction counting{};
+    struct sigaction counting {};
     counting.sa_handler = CountAlarm;
     sigemptyset(&counting.sa_mask);
     counting.sa_flags = SA_RESTART;

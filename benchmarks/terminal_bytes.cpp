@@ -51,8 +51,8 @@ int kRows = 25;  // the terminal's rows for the run at hand
 constexpr int kCols = 80;
 
 struct Program {
-    const char* name;  // in the build's bin/, or a path
-    std::vector<std::string> typed;  // what is typed at each read, Enter as "\r"
+    const char* name;                      // in the build's bin/, or a path
+    std::vector<std::string> typed;        // what is typed at each read, Enter as "\r"
     std::vector<std::string> labels = {};  // for the editing keys: the figure each counts in
     int rows = 25;
 };
@@ -82,7 +82,8 @@ Program EditingKeys() {
         program.typed.push_back(keys);
         program.labels.push_back(label);
     };
-    for (int i = 0; i < 80; ++i) key(std::string(1, static_cast<char>('1' + i % 9)), "a digit typed at the end");
+    for (int i = 0; i < 80; ++i)
+        key(std::string(1, static_cast<char>('1' + i % 9)), "a digit typed at the end");
     for (int i = 0; i < 40; ++i) key("\x1b[D", "Left");
     key("5", "a digit inserted in the middle");
     key("\r", "Enter at the middle");
@@ -103,7 +104,8 @@ Program LongEntries() {
     };
     for (const int length : {1000, 2000, 4000}) {
         std::string entry;
-        for (int i = 0; i < length; ++i) entry += i == length / 2 ? ' ' : static_cast<char>('1' + i % 9);
+        for (int i = 0; i < length; ++i)
+            entry += i == length / 2 ? ' ' : static_cast<char>('1' + i % 9);
         // A terminal hands a paste over in pieces; a piece a read.
         const auto paste = [&](const std::string& text) {
             for (std::size_t at = 0; at < text.size(); at += 1000) key(text.substr(at, 1000), "");
@@ -117,7 +119,9 @@ Program LongEntries() {
         key("\x1b", "Esc on a long entry");
         paste(entry);
         key("\x01", "");
-        key("\x1b" "f", "");
+        key("\x1b"
+            "f",
+            "");
         key("\x0b", "Ctrl+K from the middle of a long entry");
         key("\x15", "");
         key("\x1b[A", "");
@@ -214,7 +218,7 @@ int PenChangeCost(const Pen& from, const Pen& to) {
     const auto codes = [](const Pen& base, const Pen& target) {
         int length = 0;
         int count = 0;
-        if (base.fg != target.fg) length += 2, ++count;  // 30-37, 90-97, 39
+        if (base.fg != target.fg) length += 2, ++count;                       // 30-37, 90-97, 39
         if (base.bg != target.bg) length += target.bg >= 8 ? 3 : 2, ++count;  // 100-107; 40-47, 49
         if (base.underline != target.underline) length += target.underline ? 1 : 2, ++count;
         if (base.reverse != target.reverse) length += target.reverse ? 1 : 2, ++count;
@@ -250,8 +254,8 @@ int MoveCost(const Writer& w, int row, int col) {
     }
     if (row == w.row && col == w.col) return 0;
     int best = CupCost(row, col);
-    if (row == w.row && col == 0) best = std::min(best, 1);                  // CR
-    if (row == w.row && col == w.col - 1) best = std::min(best, 1);          // BS
+    if (row == w.row && col == 0) best = std::min(best, 1);          // CR
+    if (row == w.row && col == w.col - 1) best = std::min(best, 1);  // BS
     // LF, which the tty sends as CR LF
     if (row == w.row + 1 && row < kRows && col == 0) best = std::min(best, 1);
     return best;
@@ -316,7 +320,8 @@ int Draw(Writer& w, const Screen& shown, const Screen& wanted) {
             }
             // An erase to the end of the row, where the rest of it is erased blanks.
             bool rest_erased = true;
-            for (int k = c; k < kCols && rest_erased; ++k) rest_erased = ErasedLook(wanted.At(r, k));
+            for (int k = c; k < kCols && rest_erased; ++k)
+                rest_erased = ErasedLook(wanted.At(r, k));
             if (rest_erased) {
                 const Pen erase_pen{w.pen.fg, kDefault, false, false};
                 const int pen_cost = PenChangeCost(w.pen, erase_pen);
@@ -328,7 +333,8 @@ int Draw(Writer& w, const Screen& shown, const Screen& wanted) {
                 const int erase = Reach(reached, wanted, r, c) + pen_cost + 3;
                 Writer by_spaces = w;
                 int space_cost = 0;
-                for (int k = c; k < c + spaces; ++k) space_cost += WriteCell(by_spaces, wanted.At(r, k), r, k);
+                for (int k = c; k < c + spaces; ++k)
+                    space_cost += WriteCell(by_spaces, wanted.At(r, k), r, k);
                 if (erase < space_cost) {
                     cost += erase;
                     w = reached;
@@ -499,7 +505,8 @@ Figures OnTerminal(const Program& program, std::vector<KeyFigures>* keys = nullp
             shown = after;
             // A key's own figure is the editor's drawing; what the program
             // writes after the entry is done is its own.
-            if (keys != nullptr && next_entry > 0 && !program.labels[next_entry - 1].empty() && !key_drawn) {
+            if (keys != nullptr && next_entry > 0 && !program.labels[next_entry - 1].empty() &&
+                !key_drawn) {
                 key_drawn = true;
                 KeyFigures& key = FiguresOf(*keys, program.labels[next_entry - 1]);
                 if (std::getenv("TERMINAL_BYTES_TRACE") != nullptr) {
@@ -523,13 +530,15 @@ Figures OnTerminal(const Program& program, std::vector<KeyFigures>* keys = nullp
             const bool echoes = TerminalEchoes(master);
             key_drawn = false;
             (void)!::write(master, entry.data(), entry.size());
-            if (keys != nullptr && next_entry <= program.labels.size() && !program.labels[next_entry - 1].empty()) {
+            if (keys != nullptr && next_entry <= program.labels.size() &&
+                !program.labels[next_entry - 1].empty()) {
                 ++FiguresOf(*keys, program.labels[next_entry - 1]).keys;
             }
             if (echoes) {
                 // The terminal's echo in line mode: Enter comes back as CR LF.
                 std::string echo;
-                for (const char c : entry) echo += c == '\r' ? std::string("\r\n") : std::string(1, c);
+                for (const char c : entry)
+                    echo += c == '\r' ? std::string("\r\n") : std::string(1, c);
                 vterm_input_write(vt, echo.data(), echo.size());
                 shown = Snapshot(vt);
                 writer.row = shown.row;
@@ -619,17 +628,21 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     }
     bool editing_wanted = argc <= 1;
-    for (int i = 1; i < argc; ++i) editing_wanted = editing_wanted || std::strcmp(argv[i], "editing") == 0;
+    for (int i = 1; i < argc; ++i)
+        editing_wanted = editing_wanted || std::strcmp(argv[i], "editing") == 0;
     if (!editing_wanted) return 0;
     std::vector<KeyFigures> keys;
     OnTerminal(EditingKeys(), &keys);
     OnTerminal(LongEntries(), &keys);
-    std::printf("\nline editing, per key                    %8s %9s %9s %6s\n", "writes", "bytes", "shortest",
-                "ratio");
+    std::printf("\nline editing, per key                    %8s %9s %9s %6s\n", "writes", "bytes",
+                "shortest", "ratio");
     for (const KeyFigures& key : keys) {
         const double count = key.keys > 0 ? static_cast<double>(key.keys) : 1.0;
-        std::printf("%-40s %8.2f %9.2f %9.2f %6.2f\n", key.label.c_str(), static_cast<double>(key.writes) / count,
-                    static_cast<double>(key.bytes) / count, static_cast<double>(key.shortest) / count,
-                    key.shortest > 0 ? static_cast<double>(key.bytes) / static_cast<double>(key.shortest) : 0.0);
+        std::printf("%-40s %8.2f %9.2f %9.2f %6.2f\n", key.label.c_str(),
+                    static_cast<double>(key.writes) / count, static_cast<double>(key.bytes) / count,
+                    static_cast<double>(key.shortest) / count,
+                    key.shortest > 0
+                        ? static_cast<double>(key.bytes) / static_cast<double>(key.shortest)
+                        : 0.0);
     }
 }

@@ -14,11 +14,13 @@ constexpr std::uint8_t no_digit = 0xFF;
 
 // Indexed by character code minus '0', for '0' to 'F'; the codes between '9'
 // and 'A' are no digits.
+// clang-format off
 constexpr std::uint8_t hex_digit_value[23] = {
     0, 1, 2, 3, 4, 5, 6, 7, 8, 9,                                          // '0' to '9'
     no_digit, no_digit, no_digit, no_digit, no_digit, no_digit, no_digit,  // ':' to '@'
     10, 11, 12, 13, 14, 15,                                                // 'A' to 'F'
 };
+// clang-format on
 
 SignedInput Reject(const char* message) {
     PutText(message);

@@ -32,8 +32,8 @@ std::uint32_t CharactersBeforeLineEnd(std::uint32_t delivered, std::uint32_t max
 
 DWORD ReadConsoleLine(std::uint32_t requested) {
     DWORD delivered = 0;
-    console80::platform::ReadConsoleA(console_state.input_handle, line_buffer, requested, &delivered,
-                           nullptr);
+    console80::platform::ReadConsoleA(console_state.input_handle, line_buffer, requested,
+                                      &delivered, nullptr);
     last_read_count = delivered;
     return delivered;
 }

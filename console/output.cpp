@@ -28,15 +28,17 @@ constexpr COORD home_position{0, 0};
 }  // namespace
 
 void InitConsole() {
-    console_state.input_handle = console80::platform::GetStdHandle(console80::platform::STD_INPUT_HANDLE);
-    console_state.output_handle = console80::platform::GetStdHandle(console80::platform::STD_OUTPUT_HANDLE);
+    console_state.input_handle =
+        console80::platform::GetStdHandle(console80::platform::STD_INPUT_HANDLE);
+    console_state.output_handle =
+        console80::platform::GetStdHandle(console80::platform::STD_OUTPUT_HANDLE);
     console_state.initialised = 1;
 }
 
 void PutText(const char* text) {
     EnsureConsole();
     console80::platform::WriteConsoleA(console_state.output_handle, text, TextLength(text),
-                            &chars_written, nullptr);
+                                       &chars_written, nullptr);
 }
 
 void PutNewline() {
@@ -49,14 +51,15 @@ void PutNewline() {
 void PutChar(char character) {
     EnsureConsole();
     const char cell = character;
-    console80::platform::WriteConsoleA(console_state.output_handle, &cell, 1, &chars_written, nullptr);
+    console80::platform::WriteConsoleA(console_state.output_handle, &cell, 1, &chars_written,
+                                       nullptr);
 }
 
 void ClearScreen() {
     EnsureConsole();
     console80::platform::SetConsoleCursorPosition(console_state.output_handle, home_position);
     console80::platform::WriteConsoleA(console_state.output_handle, blank_block.data(), blank_count,
-                            &chars_written, nullptr);
+                                       &chars_written, nullptr);
     console80::platform::SetConsoleCursorPosition(console_state.output_handle, home_position);
 }
 
@@ -67,9 +70,10 @@ void MoveCursor(std::uint8_t row, std::uint8_t column) {
 }
 
 void SetTextAttribute(std::uint32_t attribute) {
-    console_state.output_handle = console80::platform::GetStdHandle(console80::platform::STD_OUTPUT_HANDLE);
-    console80::platform::SetConsoleTextAttribute(console_state.output_handle,
-                                      static_cast<console80::platform::WORD>(attribute & 0xFFFFu));
+    console_state.output_handle =
+        console80::platform::GetStdHandle(console80::platform::STD_OUTPUT_HANDLE);
+    console80::platform::SetConsoleTextAttribute(
+        console_state.output_handle, static_cast<console80::platform::WORD>(attribute & 0xFFFFu));
 }
 
 void PauseMs(std::uint32_t milliseconds) { console80::platform::Sleep(milliseconds); }

@@ -13,12 +13,10 @@ std::uint32_t rand_state = 1;
 // Scratch for every clock reading; no result is kept in it.
 console80::platform::SYSTEMTIME clock_record;
 
-constexpr std::uint32_t rand_multiplier = 214013;   // 0x343FD
-constexpr std::uint32_t rand_increment = 2531011;   // 0x269EC3
+constexpr std::uint32_t rand_multiplier = 214013;  // 0x343FD
+constexpr std::uint32_t rand_increment = 2531011;  // 0x269EC3
 
-constexpr std::uint32_t RotateRight8(std::uint32_t value) {
-    return (value >> 8) | (value << 24);
-}
+constexpr std::uint32_t RotateRight8(std::uint32_t value) { return (value >> 8) | (value << 24); }
 
 }  // namespace
 
@@ -42,8 +40,8 @@ void RandSeedFromClock() {
 
 std::uint32_t MsSinceMidnight() {
     console80::platform::GetLocalTime(&clock_record);
-    const std::uint32_t seconds = clock_record.wHour * 3600u + clock_record.wMinute * 60u +
-                                  clock_record.wSecond;
+    const std::uint32_t seconds =
+        clock_record.wHour * 3600u + clock_record.wMinute * 60u + clock_record.wSecond;
     return seconds * 1000u + clock_record.wMilliseconds;
 }
 

@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr std::uint32_t plain = 0x07;         // the terminal's own colours
-constexpr std::uint32_t title = 0x1F;         // bright white on blue
-constexpr std::uint32_t highlight = 0x0E;     // yellow
-constexpr std::uint32_t warning = 0x0C;       // bright red
+constexpr std::uint32_t plain = 0x07;      // the terminal's own colours
+constexpr std::uint32_t title = 0x1F;      // bright white on blue
+constexpr std::uint32_t highlight = 0x0E;  // yellow
+constexpr std::uint32_t warning = 0x0C;    // bright red
 
 std::int32_t last_sum = 0;
 

@@ -59,8 +59,7 @@ struct FILETIME {
 
 // Output.
 HANDLE GetStdHandle(DWORD which);
-BOOL WriteConsoleA(HANDLE output, const void* bytes, DWORD count, DWORD* written,
-                   void* reserved);
+BOOL WriteConsoleA(HANDLE output, const void* bytes, DWORD count, DWORD* written, void* reserved);
 BOOL SetConsoleCursorPosition(HANDLE output, COORD position);
 BOOL SetConsoleTextAttribute(HANDLE output, WORD attribute);
 

@@ -240,7 +240,8 @@ std::size_t PreviousCharacter(const unsigned char* bytes, std::size_t length, st
     return at;
 }
 
-std::size_t CharacterIndex(const unsigned char* bytes, std::size_t length, std::size_t at, bool utf8) {
+std::size_t CharacterIndex(const unsigned char* bytes, std::size_t length, std::size_t at,
+                           bool utf8) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < at && i < length; i = NextCharacter(bytes, length, i, utf8)) {
         ++count;
@@ -248,7 +249,8 @@ std::size_t CharacterIndex(const unsigned char* bytes, std::size_t length, std::
     return count;
 }
 
-std::size_t CharacterOffset(const unsigned char* bytes, std::size_t length, std::size_t index, bool utf8) {
+std::size_t CharacterOffset(const unsigned char* bytes, std::size_t length, std::size_t index,
+                            bool utf8) {
     std::size_t at = 0;
     for (std::size_t i = 0; i < index && at < length; ++i) {
         at = NextCharacter(bytes, length, at, utf8);
@@ -257,13 +259,16 @@ std::size_t CharacterOffset(const unsigned char* bytes, std::size_t length, std:
 }
 
 std::size_t FindCharacterAfter(const unsigned char* bytes, std::size_t length, std::size_t at,
-                               const unsigned char* code_point, std::size_t code_point_length, bool utf8) {
+                               const unsigned char* code_point, std::size_t code_point_length,
+                               bool utf8) {
     if (at >= length) {
         return length;
     }
-    for (at = NextCharacter(bytes, length, at, utf8); at < length; at = NextCharacter(bytes, length, at, utf8)) {
+    for (at = NextCharacter(bytes, length, at, utf8); at < length;
+         at = NextCharacter(bytes, length, at, utf8)) {
         const std::size_t own = utf8 && bytes[at] >= 0x80 ? Utf8LengthOfLead(bytes[at]) : 1;
-        if (own == code_point_length && at + own <= length && std::memcmp(bytes + at, code_point, own) == 0) {
+        if (own == code_point_length && at + own <= length &&
+            std::memcmp(bytes + at, code_point, own) == 0) {
             return at;
         }
     }

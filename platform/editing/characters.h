@@ -43,12 +43,15 @@ std::size_t PreviousCharacter(const unsigned char* bytes, std::size_t length, st
 
 // Characters counted: how many start before `at`, and the offset of the one
 // with a given index (`length` when there are fewer).
-std::size_t CharacterIndex(const unsigned char* bytes, std::size_t length, std::size_t at, bool utf8);
-std::size_t CharacterOffset(const unsigned char* bytes, std::size_t length, std::size_t index, bool utf8);
+std::size_t CharacterIndex(const unsigned char* bytes, std::size_t length, std::size_t at,
+                           bool utf8);
+std::size_t CharacterOffset(const unsigned char* bytes, std::size_t length, std::size_t index,
+                            bool utf8);
 
 // The first character after the one at `at` whose first code point is the
 // given one (its bytes); `length` when there is none.
 std::size_t FindCharacterAfter(const unsigned char* bytes, std::size_t length, std::size_t at,
-                               const unsigned char* code_point, std::size_t code_point_length, bool utf8);
+                               const unsigned char* code_point, std::size_t code_point_length,
+                               bool utf8);
 
 }  // namespace console80::editing

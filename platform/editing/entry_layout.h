@@ -26,7 +26,7 @@ struct Cell {
     CellKind kind = CellKind::kNone;
     const unsigned char* bytes = nullptr;
     std::size_t length = 0;
-    std::size_t offset = 0;  // the byte offset of the character the cell is drawn for
+    std::size_t offset = 0;         // the byte offset of the character the cell is drawn for
     bool before_character = false;  // the blank left at a row's end before a wide character
 };
 

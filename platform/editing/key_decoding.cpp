@@ -29,7 +29,8 @@ std::size_t ReadControlSequence(ByteSource& source, RawKey& key) {
         }
         if (byte >= '0' && byte <= '9') {
             if (parameter < 2 && key.params[parameter] < 100000) {
-                key.params[parameter] = key.params[parameter] * 10 + static_cast<unsigned>(byte - '0');
+                key.params[parameter] =
+                    key.params[parameter] * 10 + static_cast<unsigned>(byte - '0');
             }
         } else if (byte == ';') {
             ++parameter;
@@ -292,8 +293,10 @@ SequenceKey KeyOfWholeSequence(const RawKey& key) {
     }
     if (key.console_function) {
         const bool letter = key.final >= 'A' && key.final <= 'E';
-        return {letter ? static_cast<NamedKey>(static_cast<unsigned>(NamedKey::kF1) + (key.final - 'A'))
-                       : NamedKey::kNone, 0};
+        return {
+            letter ? static_cast<NamedKey>(static_cast<unsigned>(NamedKey::kF1) + (key.final - 'A'))
+                   : NamedKey::kNone,
+            0};
     }
     if (key.intro == '[') {
         switch (key.final) {
@@ -344,7 +347,8 @@ KeyPress ReadKeyPress(ByteSource& source, const Settings& settings) {
     switch (key.kind) {
         case KeyKind::kEnded: return {Edit::kEnded};
         case KeyKind::kEscape: return {Edit::kClear};
-        case KeyKind::kAlt: return key.byte == escape ? AltWithEscape(source) : KeyPress{EditOfAlt(key.byte)};
+        case KeyKind::kAlt:
+            return key.byte == escape ? AltWithEscape(source) : KeyPress{EditOfAlt(key.byte)};
         case KeyKind::kSequence: return {EditOfSequence(key)};
         case KeyKind::kByte: break;
     }

@@ -39,11 +39,11 @@ enum class KeyKind : std::uint8_t {
 
 struct RawKey {
     KeyKind kind = KeyKind::kEnded;
-    unsigned char byte = 0;     // kByte, kAlt
-    unsigned char intro = 0;    // kSequence: '[' or 'O'
-    unsigned char final = 0;    // kSequence: its last byte; 0 when a pause broke it off
-    unsigned char marker = 0;   // kSequence: a private marker ('<', '?', '>', '=') or 0
-    unsigned params[2] = {0, 0};  // the first two numeric parameters, 0 when left out
+    unsigned char byte = 0;         // kByte, kAlt
+    unsigned char intro = 0;        // kSequence: '[' or 'O'
+    unsigned char final = 0;        // kSequence: its last byte; 0 when a pause broke it off
+    unsigned char marker = 0;       // kSequence: a private marker ('<', '?', '>', '=') or 0
+    unsigned params[2] = {0, 0};    // the first two numeric parameters, 0 when left out
     bool console_function = false;  // ESC [ [ and a letter: the Linux console's F1 to F5
 };
 
@@ -57,8 +57,29 @@ RawKey ReadRawKey(ByteSource& source);
 // The keys that escape sequences stand for, and their modifiers as xterm
 // counts them (its parameter less one).
 enum class NamedKey : std::uint8_t {
-    kNone, kUp, kDown, kRight, kLeft, kHome, kEnd, kInsert, kDelete, kPageUp, kPageDown,
-    kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+    kNone,
+    kUp,
+    kDown,
+    kRight,
+    kLeft,
+    kHome,
+    kEnd,
+    kInsert,
+    kDelete,
+    kPageUp,
+    kPageDown,
+    kF1,
+    kF2,
+    kF3,
+    kF4,
+    kF5,
+    kF6,
+    kF7,
+    kF8,
+    kF9,
+    kF10,
+    kF11,
+    kF12,
 };
 inline constexpr unsigned shift_key = 1;
 inline constexpr unsigned alt_key = 2;
@@ -77,9 +98,9 @@ SequenceKey KeyOfSequence(const RawKey& key);
 
 // What a key does to the entry.
 enum class Edit : std::uint8_t {
-    kNone,             // ignored whole
-    kEnded,            // the input has ended
-    kInsert,           // a character: KeyPress::bytes
+    kNone,    // ignored whole
+    kEnded,   // the input has ended
+    kInsert,  // a character: KeyPress::bytes
     kEnter,
     kLeft,
     kRight,
@@ -119,7 +140,7 @@ struct Settings {
     unsigned char kill = 0x15;
     unsigned char word_erase = 0x17;
     unsigned char end_of_file = 0x04;
-    bool utf8 = true;              // else an 8-bit character set
+    bool utf8 = true;             // else an 8-bit character set
     bool newline_returns = true;  // LF written goes to column 0 (the tty adds CR)
 };
 

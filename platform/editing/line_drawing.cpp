@@ -64,12 +64,14 @@ void WriteCells(long from, long to) {
     };
     long at = from;
     bool last_wide = false;
-    for (Cell cell = cells.Next(); cell.kind != CellKind::kNone && (at < to || cell.kind == CellKind::kCovered);
+    for (Cell cell = cells.Next();
+         cell.kind != CellKind::kNone && (at < to || cell.kind == CellKind::kCovered);
          cell = cells.Next(), ++at) {
         last_wide = cell.kind == CellKind::kCovered;
         if (used + (cell.length > 1 ? cell.length : 1) > sizeof run) flush();
         if (cell.kind == CellKind::kCharacter && cell.length > sizeof run) {
-            emit_bytes(reinterpret_cast<const char*>(cell.bytes), cell.length);  // a base with many marks
+            emit_bytes(reinterpret_cast<const char*>(cell.bytes),
+                       cell.length);  // a base with many marks
         } else if (cell.kind == CellKind::kCharacter) {
             std::memcpy(run + used, cell.bytes, cell.length);
             used += cell.length;
@@ -87,7 +89,8 @@ void WriteBlanks(long count) {
     char blanks[64];
     std::memset(blanks, ' ', sizeof blanks);
     for (long left = count; left > 0;) {
-        const long part = left < static_cast<long>(sizeof blanks) ? left : static_cast<long>(sizeof blanks);
+        const long part =
+            left < static_cast<long>(sizeof blanks) ? left : static_cast<long>(sizeof blanks);
         emit_bytes(blanks, static_cast<std::size_t>(part));
         left -= part;
     }
@@ -250,9 +253,10 @@ void Draw() {
 // an erase left.
 void DrawLineBreak() {
     const long end = DrawDifferences();
-    const long last_cell = end > shown.start ? end - 1
-                                             : (shown.start % shown.width == 0 && shown.start > 0 ? shown.start - 1
-                                                                                                : shown.start);
+    const long last_cell =
+        end > shown.start
+            ? end - 1
+            : (shown.start % shown.width == 0 && shown.start > 0 ? shown.start - 1 : shown.start);
     const long row_below = RowOf(last_cell) + 1;
     const Place cursor = CursorPlace();
     if (cursor.row < row_below) {
@@ -264,7 +268,8 @@ void DrawLineBreak() {
         // The erase of rows the entry no longer covers may end below it.
         Bytes back;
         back.Add("\r", 1);
-        if (cursor.row > row_below) back.AddSequence(static_cast<unsigned>(cursor.row - row_below), 'A');
+        if (cursor.row > row_below)
+            back.AddSequence(static_cast<unsigned>(cursor.row - row_below), 'A');
         EmitBytes(back);
     }
     SetCursor(row_below * shown.width, false);
@@ -297,7 +302,8 @@ void Resize(int width) {
     up.Add("\r", 1);
     if (last_row > 0) up.AddSequence(static_cast<unsigned>(last_row), 'A');
     EmitBytes(up);
-    const long start = shown.start >= shown.width ? width : (shown.start < width ? shown.start : width);
+    const long start =
+        shown.start >= shown.width ? width : (shown.start < width ? shown.start : width);
     shown.width = width;
     shown.start = start;
     shown.length = 0;
@@ -330,7 +336,9 @@ DrawnRows WhereDrawn() {
     rows.wrap_pending = shown.wrap_pending;
     // As DrawLineBreak counts it: an empty entry after a full row ends on the prompt's.
     const bool after_full_row = shown.start % shown.width == 0 && shown.start > 0;
-    rows.last_row = RowOf(shown_end > shown.start ? shown_end - 1 : after_full_row ? shown.start - 1 : shown.start);
+    rows.last_row = RowOf(shown_end > shown.start ? shown_end - 1
+                          : after_full_row        ? shown.start - 1
+                                                  : shown.start);
     rows.start = shown.start;
     rows.width = shown.width;
     return rows;

@@ -68,8 +68,9 @@ void InsertCharacter(const unsigned char* bytes, std::size_t count) {
     if (combining && entry.cursor == 0) {
         return;
     }
-    const std::size_t replaced_end =
-        entry.overwrite && !combining && entry.cursor < entry.length ? Next(entry.cursor) : entry.cursor;
+    const std::size_t replaced_end = entry.overwrite && !combining && entry.cursor < entry.length
+                                         ? Next(entry.cursor)
+                                         : entry.cursor;
     if (entry.length - (replaced_end - entry.cursor) + count > entry_limit) {
         return;
     }
@@ -129,8 +130,8 @@ bool StartsAsTheEntry(const unsigned char* bytes, std::size_t length, std::size_
         return false;
     }
     return prefix == 0 || prefix == length ||
-           NextCharacter(bytes, length, PreviousCharacter(bytes, length, prefix, settings.utf8), settings.utf8) ==
-               prefix;
+           NextCharacter(bytes, length, PreviousCharacter(bytes, length, prefix, settings.utf8),
+                         settings.utf8) == prefix;
 }
 
 // Which earlier entry F8 brings back: the next older one, after the one
@@ -165,7 +166,8 @@ bool FindLastEntry(LastEntry& previous) {
         return false;
     }
     previous.bytes = HistoryEntry(1, &previous.length);
-    const std::size_t index = CharacterIndex(entry.bytes, entry.length, entry.cursor, settings.utf8);
+    const std::size_t index =
+        CharacterIndex(entry.bytes, entry.length, entry.cursor, settings.utf8);
     previous.at = CharacterOffset(previous.bytes, previous.length, index, settings.utf8);
     return previous.at < previous.length;
 }
@@ -174,7 +176,8 @@ bool FindLastEntry(LastEntry& previous) {
 // the entry's from the edit point, which goes past them; nothing when the
 // entry would grow past its limit.
 void CopyFromPrevious(const LastEntry& previous, std::size_t to) {
-    const std::size_t count = CharacterIndex(previous.bytes + previous.at, to - previous.at, to - previous.at, settings.utf8);
+    const std::size_t count = CharacterIndex(previous.bytes + previous.at, to - previous.at,
+                                             to - previous.at, settings.utf8);
     std::size_t replaced_end = entry.cursor;
     for (std::size_t i = 0; i < count && replaced_end < entry.length; ++i) {
         replaced_end = Next(replaced_end);
@@ -190,7 +193,8 @@ void CopyFromPrevious(const LastEntry& previous, std::size_t to) {
 void CopyCharacter() {
     LastEntry previous;
     if (FindLastEntry(previous)) {
-        CopyFromPrevious(previous, NextCharacter(previous.bytes, previous.length, previous.at, settings.utf8));
+        CopyFromPrevious(
+            previous, NextCharacter(previous.bytes, previous.length, previous.at, settings.utf8));
     }
 }
 
@@ -208,7 +212,8 @@ void CopyUpTo(const KeyPress& key) {
     if (!FindLastEntry(previous)) {
         return;
     }
-    const std::size_t to = FindCharacterAfter(previous.bytes, previous.length, previous.at, key.bytes, key.length, settings.utf8);
+    const std::size_t to = FindCharacterAfter(previous.bytes, previous.length, previous.at,
+                                              key.bytes, key.length, settings.utf8);
     if (to < previous.length) {
         CopyFromPrevious(previous, to);
     }
@@ -217,7 +222,8 @@ void CopyUpTo(const KeyPress& key) {
 // F4 and a character: the entry from the edit point up to that character,
 // found after the edit point's own; nothing when it is not there.
 void DeleteUpTo(const KeyPress& key) {
-    const std::size_t to = FindCharacterAfter(entry.bytes, entry.length, entry.cursor, key.bytes, key.length, settings.utf8);
+    const std::size_t to = FindCharacterAfter(entry.bytes, entry.length, entry.cursor, key.bytes,
+                                              key.length, settings.utf8);
     if (to < entry.length) {
         Remove(entry.cursor, to);
     }
@@ -333,7 +339,8 @@ void Begin(const Settings& terminal, int start, int width, Emit emit) {
 }
 
 Outcome Apply(const KeyPress& key) {
-    if (waiting_for_character != Edit::kNone && key.edit != Edit::kNone && TakeAwaitedCharacter(key)) {
+    if (waiting_for_character != Edit::kNone && key.edit != Edit::kNone &&
+        TakeAwaitedCharacter(key)) {
         return Outcome::kGoesOn;
     }
     switch (key.edit) {

@@ -205,7 +205,8 @@ void MoveTo(long target, Arrival arrival, long known_end) {
     }
     Bytes best = ExactMove(target, known_end);
     bool wide = false;
-    const bool pending = arrival == Arrival::kAtEnd && MoveByRedrawingBefore(target, known_end, best, wide);
+    const bool pending =
+        arrival == Arrival::kAtEnd && MoveByRedrawingBefore(target, known_end, best, wide);
     EmitBytes(best);
     SetCursor(target, pending, pending && wide);
 }

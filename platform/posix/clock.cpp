@@ -23,9 +23,7 @@ void FillSystemTime(const std::tm& fields, long nanoseconds, SYSTEMTIME* time) {
     time->wMilliseconds = static_cast<WORD>(nanoseconds / 1000000L);
 }
 
-bool IsLeapYear(unsigned year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool IsLeapYear(unsigned year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 unsigned DaysInMonth(unsigned year, unsigned month) {
     constexpr unsigned days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -33,9 +31,8 @@ unsigned DaysInMonth(unsigned year, unsigned month) {
 }
 
 bool IsValidTime(const SYSTEMTIME& time) {
-    return time.wYear >= 1601 && time.wYear <= 30827 && time.wMonth >= 1 &&
-           time.wMonth <= 12 && time.wDay >= 1 &&
-           time.wDay <= DaysInMonth(time.wYear, time.wMonth) && time.wHour < 24 &&
+    return time.wYear >= 1601 && time.wYear <= 30827 && time.wMonth >= 1 && time.wMonth <= 12 &&
+           time.wDay >= 1 && time.wDay <= DaysInMonth(time.wYear, time.wMonth) && time.wHour < 24 &&
            time.wMinute < 60 && time.wSecond < 60 && time.wMilliseconds < 1000;
 }
 

@@ -28,7 +28,7 @@ constexpr std::size_t pending_room = 4096;
 
 struct TrackedCursor {
     editing::RowPosition position;  // after what is measured
-    int width = 0;  // 0 until the terminal has told it
+    int width = 0;                  // 0 until the terminal has told it
     // The rest of the row from its first character that needs measuring, and
     // the width of the rows when it began.
     unsigned char pending[pending_room] = {};

@@ -1,13 +1,13 @@
 // Only the way a signal's handler leaves the entry being edited lives here:
 // before the end of the process or a stop, the cursor goes to column 0 of
 // the row below the entry, as Enter leaves it, so that what the shell writes
-// next lands below it. The bytes are made ready after each drawing, while
-// nothing interrupts; the handler only writes them.
+// next lands below it. The bytes are made ready after each drawing; the
+// handler only writes them.
 
-#include <csignal>
 #include <unistd.h>
 
 #include "platform/posix/internal.h"
+#include "platform/posix/signal_shared.h"
 
 namespace console80::platform::posix {
 namespace {
@@ -16,9 +16,9 @@ namespace {
 // the terminal does not return on it.
 struct Leaving {
     char bytes[32];
-    volatile std::sig_atomic_t length = 0;  // 0 while no entry is drawn
+    std::size_t length;
 };
-Leaving leaving;
+SignalSharedRecord<Leaving> leaving;  // none shown while no entry is drawn
 
 }  // namespace
 
@@ -42,29 +42,30 @@ std::size_t CursorSequence(long count, char final, char* bytes) {
     return length;
 }
 
-bool InForeground() {
-    return OwnGroupInForeground(STDOUT_FILENO);
-}
+bool InForeground() { return OwnGroupInForeground(STDOUT_FILENO); }
 
 void NoteEntryDrawn(const editing::DrawnRows& rows) {
-    leaving.length = 0;
-    std::size_t length = 0;
-    leaving.bytes[length++] = '\r';
-    length += CursorSequence(rows.last_row - rows.cursor_row, 'B', leaving.bytes + length);
-    leaving.bytes[length++] = '\n';
-    leaving.length = static_cast<std::sig_atomic_t>(length);
+    leaving.Rewrite([&](Leaving& next) {
+        next.length = 0;
+        next.bytes[next.length++] = '\r';
+        next.length +=
+            CursorSequence(rows.last_row - rows.cursor_row, 'B', next.bytes + next.length);
+        next.bytes[next.length++] = '\n';
+    });
 }
 
-void NoteNoEntry() { leaving.length = 0; }
+void NoteNoEntry() { leaving.Withdraw(); }
 
+// The bytes go out once: a second signal before the entry is drawn again
+// finds none.
 void LeaveEditedEntry() {
-    const std::size_t length = static_cast<std::size_t>(leaving.length);
-    if (length == 0 || !InForeground()) {
+    const Leaving* const shown = leaving.Shown();
+    if (shown == nullptr || !InForeground()) {
         return;
     }
-    leaving.length = 0;
+    leaving.Withdraw();
     const int saved_errno = errno;
-    RetryOnInterrupt([&] { return WriteTerminal(STDOUT_FILENO, leaving.bytes, length); });
+    RetryOnInterrupt([&] { return WriteTerminal(STDOUT_FILENO, shown->bytes, shown->length); });
     errno = saved_errno;
 }
 

@@ -61,8 +61,8 @@ ResizedRows RowsAfterResize(const editing::DrawnRows& rows, int width, int colum
     resized.cursor = cell - rows.start / width * width;
     // Both kinds put the cursor there: only where the start is the same for
     // both is the rewrapped way back sure.
-    const bool kept_start_same = resized.rows_up == rows.cursor_row &&
-                                 resized.start_column == rows.start;
+    const bool kept_start_same =
+        resized.rows_up == rows.cursor_row && resized.start_column == rows.start;
     resized.rewrapped = !KeptColumn(rows, width, column) || kept_start_same;
     return resized;
 }

@@ -33,7 +33,8 @@ bool Readable(HANDLE input, int wait_ms) {
     pollfd readable{static_cast<int>(input), POLLIN, 0};
     const timespec deadline = posix::DeadlineAfter(wait_ms < 0 ? 0 : static_cast<DWORD>(wait_ms));
     for (;;) {
-        const int result = ::poll(&readable, 1, wait_ms < 0 ? -1 : posix::MillisecondsUntil(deadline));
+        const int result =
+            ::poll(&readable, 1, wait_ms < 0 ? -1 : posix::MillisecondsUntil(deadline));
         if (result >= 0 || errno != EINTR) {
             return result > 0;
         }

@@ -20,8 +20,7 @@ struct termios;
 namespace console80::platform::posix {
 
 // The console input mode at start: line input, echo and processed input.
-inline constexpr DWORD line_mode =
-    ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
+inline constexpr DWORD line_mode = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
 
 // Retries a call that a signal interrupted.
 template <typename Call>

@@ -36,7 +36,8 @@ timespec TimeLeft(const timespec& deadline) {
 // NUL, in what the terminal held when the read began, is where Ctrl+D ended a
 // line in canonical mode; typed now, NUL is a key of no use.
 void MarkEndsOfFile(unsigned char* bytes, std::size_t count) {
-    for (std::size_t i = 0; i < count && read_from.typed_before > 0; ++i, --read_from.typed_before) {
+    for (std::size_t i = 0; i < count && read_from.typed_before > 0;
+         ++i, --read_from.typed_before) {
         if (bytes[i] == 0) {
             bytes[i] = read_from.end_of_file;
         }

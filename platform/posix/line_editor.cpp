@@ -76,7 +76,8 @@ CursorReport AskCursorPlace() {
             return {report.row - 1, report.column - 1};
         }
         const Waited waited = WaitForKeys(deadline);
-        if (waited == Waited::kTimedOut || (waited == Waited::kReadable && ReadMoreKeys() == Read::kEnded)) {
+        if (waited == Waited::kTimedOut ||
+            (waited == Waited::kReadable && ReadMoreKeys() == Read::kEnded)) {
             return {-1, -1};
         }
         if (waited == Waited::kSignalled) {
@@ -282,7 +283,8 @@ editing::Settings SettingsOf(const termios& mode) {
     editing::Settings found;
     const auto character = [&](int index) {
         const cc_t value = mode.c_cc[index];
-        return value == _POSIX_VDISABLE ? static_cast<unsigned char>(0) : static_cast<unsigned char>(value);
+        return value == _POSIX_VDISABLE ? static_cast<unsigned char>(0)
+                                        : static_cast<unsigned char>(value);
     };
     found.erase = character(VERASE);
     found.kill = character(VKILL);
@@ -296,8 +298,8 @@ editing::Settings SettingsOf(const termios& mode) {
 bool SameTerminal(int input, int output) {
     struct stat in {};
     struct stat out {};
-    return TerminalStatus(input, &in) == 0 && TerminalStatus(output, &out) == 0 && S_ISCHR(in.st_mode) &&
-           S_ISCHR(out.st_mode) && in.st_rdev == out.st_rdev;
+    return TerminalStatus(input, &in) == 0 && TerminalStatus(output, &out) == 0 &&
+           S_ISCHR(in.st_mode) && S_ISCHR(out.st_mode) && in.st_rdev == out.st_rdev;
 }
 
 }  // namespace
@@ -305,7 +307,8 @@ bool SameTerminal(int input, int output) {
 bool EditsLines(int fd) {
     termios mode{};
     return IsTerminal(STDOUT_FILENO) && !TerminalIsDumb() && SameTerminal(fd, STDOUT_FILENO) &&
-           TerminalModeOf(fd, &mode) == 0 && (mode.c_lflag & ICANON) != 0 && (mode.c_lflag & ECHO) != 0;
+           TerminalModeOf(fd, &mode) == 0 && (mode.c_lflag & ICANON) != 0 &&
+           (mode.c_lflag & ECHO) != 0;
 }
 
 bool TakeEditedLine(int fd) {

@@ -17,17 +17,17 @@
 // held calls can be reached by two of them at once (a handler interrupted by
 // another's), so it is changed with every signal held off.
 
-#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 
 #include "platform/posix/internal.h"
+#include "platform/posix/signal_shared.h"
 
 namespace console80::platform::posix {
 namespace {
 
-volatile std::sig_atomic_t call_in_progress = 0;
+SignalShared<int> call_in_progress;
 
 // Each held call: this header, then its text, COORD or WORD. The header names
 // the routine that makes the call, so that only a program that moves the
@@ -47,8 +47,8 @@ struct HeldHeader {
 // text never comes out in a handler's colour.
 struct HeldCalls {
     unsigned char bytes[4096];
-    volatile std::sig_atomic_t end = 0;  // the end of the last one held
-    volatile std::sig_atomic_t left_out = 0;  // a call did not fit beside others
+    SignalShared<std::size_t> end;  // the end of the last one held
+    SignalShared<bool> left_out;    // a call did not fit beside others
 };
 HeldCalls held;
 
@@ -79,21 +79,22 @@ private:
 
 void Hold(HeldCall make, int fd, const void* payload, std::size_t size) {
     const SignalsHeldOff quiet;
-    const std::size_t at = static_cast<std::size_t>(held.end);
+    const std::size_t at = held.end.Read();
     if (size > sizeof held.bytes || at + sizeof(HeldHeader) + size > sizeof held.bytes) {
         if (at > 0) {
-            held.left_out = 1;
+            held.left_out.Publish(true);
         }
         return;
     }
     const HeldHeader header{make, fd, static_cast<std::uint32_t>(size)};
     std::memcpy(held.bytes + at, &header, sizeof header);
     std::memcpy(held.bytes + at + sizeof header, payload, size);
-    std::atomic_signal_fence(std::memory_order_release);
-    held.end = static_cast<std::sig_atomic_t>(at + sizeof header + size);
+    held.end.Publish(at + sizeof header + size);
 }
 
-void MakeHeldText(int fd, const unsigned char* payload, std::size_t size) { WriteText(fd, payload, size); }
+void MakeHeldText(int fd, const unsigned char* payload, std::size_t size) {
+    WriteText(fd, payload, size);
+}
 
 void MakeHeldCursorMove(int fd, const unsigned char* payload, std::size_t) {
     COORD position{};
@@ -116,7 +117,7 @@ void MakeHeldColour(int fd, const unsigned char* payload, std::size_t) {
 // call being made stays at the front; once made, it gives its room to those
 // held after it.
 void MakeHeldCalls() {
-    if (held.end == 0) {
+    if (held.end.Read() == 0) {
         return;
     }
     bool left_out = false;
@@ -124,16 +125,14 @@ void MakeHeldCalls() {
     for (;;) {
         {
             const SignalsHeldOff quiet;
-            const std::size_t left = static_cast<std::size_t>(held.end) - made;
+            const std::size_t left = held.end.Read() - made;
             std::memmove(held.bytes, held.bytes + made, left);
-            held.end = static_cast<std::sig_atomic_t>(left);
+            held.end.Publish(left);
             if (left == 0) {
-                left_out = held.left_out != 0;
-                held.left_out = 0;
+                left_out = held.left_out.Take();
                 break;
             }
         }
-        std::atomic_signal_fence(std::memory_order_acquire);
         HeldHeader header{};
         std::memcpy(&header, held.bytes, sizeof header);
         made = sizeof header + header.size;
@@ -150,9 +149,9 @@ void MakeHeldCalls() {
 
 // A call held just before another released the output, and not yet made,
 // goes before this one.
-OutputCall::OutputCall() : interrupts_(call_in_progress != 0), saved_errno_(errno) {
+OutputCall::OutputCall() : interrupts_(call_in_progress.Read() != 0), saved_errno_(errno) {
     if (!interrupts_) {
-        call_in_progress = 1;
+        call_in_progress.Announce(1);
         MakeHeldCalls();
     }
 }
@@ -161,13 +160,13 @@ OutputCall::~OutputCall() {
     if (!interrupts_) {
         for (;;) {
             MakeHeldCalls();
-            call_in_progress = 0;
+            call_in_progress.Publish(0);
             // A handler may have held a call after the last look and before
             // the release.
-            if (held.end == 0) {
+            if (held.end.Read() == 0) {
                 break;
             }
-            call_in_progress = 1;
+            call_in_progress.Announce(1);
         }
     }
     errno = saved_errno_;
@@ -181,8 +180,6 @@ void HoldCursorMove(int fd, COORD position) {
     Hold(MakeHeldCursorMove, fd, &position, sizeof position);
 }
 
-void HoldColour(int fd, WORD attribute) {
-    Hold(MakeHeldColour, fd, &attribute, sizeof attribute);
-}
+void HoldColour(int fd, WORD attribute) { Hold(MakeHeldColour, fd, &attribute, sizeof attribute); }
 
 }  // namespace console80::platform::posix

@@ -16,7 +16,9 @@ namespace console80::platform::posix {
 
 long ReadTerminal(int fd, void* bytes, std::size_t count) { return ::read(fd, bytes, count); }
 
-long WriteTerminal(int fd, const void* bytes, std::size_t count) { return ::write(fd, bytes, count); }
+long WriteTerminal(int fd, const void* bytes, std::size_t count) {
+    return ::write(fd, bytes, count);
+}
 
 int WaitTerminal(int fd, const timespec& left, const sigset_t& mask) {
     fd_set readable;

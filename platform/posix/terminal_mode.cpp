@@ -1,6 +1,7 @@
 // Only the terminal's own mode lives here: the termios settings for a console
 // input mode, the signals borrowed while another mode than the one found
-// is in force, and the terminal's size and its discarding of typed-ahead keys. What is read in either mode lives in input.cpp.
+// is in force, and the terminal's size and its discarding of typed-ahead keys. What is read in
+// either mode lives in input.cpp.
 //
 // The terminal's mode as found is saved once, on the first mode change, and put
 // back when line mode returns, at exit, and on every signal that could end or
@@ -27,6 +28,7 @@
 
 #include "platform/posix/borrowed_signals.h"
 #include "platform/posix/internal.h"
+#include "platform/posix/signal_shared.h"
 
 namespace console80::platform::posix {
 namespace {
@@ -35,21 +37,21 @@ termios original_mode{};
 termios altered_mode{};
 int terminal_fd = -1;
 bool original_saved = false;
-volatile std::sig_atomic_t mode_altered = 0;
-volatile std::sig_atomic_t continued = 0;
-volatile std::sig_atomic_t seen_resize = 0;
-volatile std::sig_atomic_t seen_resume = 0;
-volatile std::sig_atomic_t seen_continue = 0;
-volatile std::sig_atomic_t seen_stop = 0;
+SignalShared<bool> mode_altered;
+SignalShared<bool> continued;
+SignalShared<bool> seen_resize;
+SignalShared<bool> seen_resume;
+SignalShared<bool> seen_continue;
+SignalShared<bool> seen_stop;
 
 // The signals whose handlers read or set the terminal's mode.
-constexpr int mode_signals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGTSTP,
+constexpr int mode_signals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGTSTP,
                                 SIGTTIN, SIGTTOU, SIGCONT, SIGWINCH};
 constexpr std::size_t mode_signal_count = sizeof mode_signals / sizeof mode_signals[0];
 
 struct BorrowedSignal {
-    struct sigaction program{};  // what the program had set, given back whole
-    bool caught = false;         // false for a signal that the program ignores
+    struct sigaction program {};  // what the program had set, given back whole
+    bool caught = false;          // false for a signal that the program ignores
 };
 BorrowedSignal borrowed[mode_signal_count];
 bool borrowing = false;
@@ -74,7 +76,7 @@ std::size_t IndexOf(int signal_number) {
 // A process in the background may still put the mode back: tcsetattr stops it
 // with SIGTTOU unless that is blocked.
 void RestoreTerminal() {
-    if (mode_altered == 0) {
+    if (!mode_altered.Read()) {
         return;
     }
     sigset_t ttou;
@@ -89,7 +91,7 @@ void RestoreTerminal() {
 // Only a process in the foreground may set the mode; one continued in the
 // background gets it back when it reads, is stopped, and is continued again.
 void ReapplyAlteredMode() {
-    if (mode_altered != 0 && ::tcgetpgrp(terminal_fd) == ::getpgrp()) {
+    if (mode_altered.Read() && ::tcgetpgrp(terminal_fd) == ::getpgrp()) {
         ::tcsetattr(terminal_fd, TCSANOW, &altered_mode);
     }
 }
@@ -98,7 +100,7 @@ void OnModeSignal(int signal_number, siginfo_t* info, void* context);
 
 // The program's own handler runs with at least the signals it asked to hold off.
 void CatchBorrowed(int signal_number) {
-    struct sigaction ours{};
+    struct sigaction ours {};
     ours.sa_sigaction = OnModeSignal;
     ours.sa_mask = ModeSignals();
     const sigset_t& program_mask = borrowed[IndexOf(signal_number)].program.sa_mask;
@@ -142,7 +144,7 @@ bool MeetDefaultAction(int signal_number) {
     if (!IsStop(signal_number) || !stops_dropped) {
         LeaveEditedEntry();
     }
-    struct sigaction default_action{};
+    struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
     sigemptyset(&default_action.sa_mask);
     sigaction(signal_number, &default_action, nullptr);
@@ -155,9 +157,9 @@ bool MeetDefaultAction(int signal_number) {
         // The system drops the stop of a process that no shell could continue
         // (an orphaned process group); it goes on reading in the altered mode.
         CatchBorrowed(signal_number);
-        continued = 1;
+        continued.Publish(true);
         if (ContinueWaits()) {
-            seen_stop = 1;
+            seen_stop.Publish(true);
         }
         return true;
     }
@@ -186,7 +188,7 @@ void MeetProgramHandler(int signal_number, siginfo_t* info, void* context) {
     } else {
         program.sa_handler(signal_number);
     }
-    struct sigaction now{};
+    struct sigaction now {};
     sigaction(signal_number, nullptr, &now);
     if (now.sa_sigaction != OnModeSignal) {
         signal.program = now;
@@ -206,11 +208,11 @@ void OnModeSignal(int signal_number, siginfo_t* info, void* context) {
     const int saved_errno = errno;
     const struct sigaction& program = borrowed[IndexOf(signal_number)].program;
     if (signal_number == SIGCONT) {
-        continued = 1;
-        seen_continue = 1;
+        continued.Publish(true);
+        seen_continue.Publish(true);
     }
     if (signal_number == SIGWINCH) {
-        seen_resize = 1;
+        seen_resize.Publish(true);
     }
     bool goes_on = true;
     if (!DoesNothing(signal_number, program)) {
@@ -220,7 +222,7 @@ void OnModeSignal(int signal_number, siginfo_t* info, void* context) {
         } else {
             MeetProgramHandler(signal_number, info, context);
         }
-        seen_resume = 1;
+        seen_resume.Publish(true);
     }
     if (goes_on) {
         ReapplyAlteredMode();
@@ -237,8 +239,8 @@ void BorrowSignals(bool watch_resize) {
     stops_dropped = ::getpgrp() == ::getsid(0);
     for (std::size_t i = 0; i < mode_signal_count; ++i) {
         sigaction(mode_signals[i], nullptr, &borrowed[i].program);
-        borrowed[i].caught = mode_signals[i] == SIGWINCH ? watch_resize
-                                                        : borrowed[i].program.sa_handler != SIG_IGN;
+        borrowed[i].caught =
+            mode_signals[i] == SIGWINCH ? watch_resize : borrowed[i].program.sa_handler != SIG_IGN;
         if (borrowed[i].caught) {
             CatchBorrowed(mode_signals[i]);
         }
@@ -306,13 +308,13 @@ void SetMode(int fd, DWORD mode, bool watch_resize) {
     sigprocmask(SIG_BLOCK, &held, &previous);
     if (mode == line_mode) {
         RetryOnInterrupt([&] { return ::tcsetattr(fd, TCSANOW, &original_mode); });
-        mode_altered = 0;
+        mode_altered.Publish(false);
         GiveBackSignals();
     } else {
         BorrowSignals(watch_resize);
         altered_mode = TerminalModeFor(mode);
         RetryOnInterrupt([&] { return ::tcsetattr(fd, TCSANOW, &altered_mode); });
-        mode_altered = 1;
+        mode_altered.Publish(true);
     }
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
@@ -335,30 +337,20 @@ bool AskTerminalSize(int fd, int* rows, int* columns) {
 
 void DiscardTypedAhead(int fd) { ::tcflush(fd, TCIFLUSH); }
 
-bool TakeContinued() {
-    if (continued == 0) {
-        return false;
-    }
-    continued = 0;
-    return true;
-}
+bool TakeContinued() { return continued.Take(); }
 
 sigset_t BorrowedSignalSet() { return ModeSignals(); }
 
 bool AnySignalSeen() {
-    return seen_resize != 0 || seen_resume != 0 || seen_continue != 0 || seen_stop != 0;
+    return seen_resize.Read() || seen_resume.Read() || seen_continue.Read() || seen_stop.Read();
 }
 
 SignalsSeen TakeSignalsSeen() {
     SignalsSeen seen;
-    seen.resized = seen_resize != 0;
-    seen.resumed = seen_resume != 0;
-    seen.continued = seen_continue != 0;
-    seen.stopped = seen_stop != 0;
-    seen_resize = 0;
-    seen_resume = 0;
-    seen_continue = 0;
-    seen_stop = 0;
+    seen.resized = seen_resize.Take();
+    seen.resumed = seen_resume.Take();
+    seen.continued = seen_continue.Take();
+    seen.stopped = seen_stop.Take();
     return seen;
 }
 

@@ -35,47 +35,12 @@
 // is not a console.
 
 #include "platform/posix/internal.h"
+#include "platform/posix/signal_shared.h"
+#include "platform/posix/terminal_sequences.h"
 
 namespace console80::platform {
 namespace posix {
 namespace {
-
-// Appends the decimal digits of value.
-char* AppendNumber(char* out, unsigned value) {
-    char digits[10];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (count > 0) {
-        *out++ = digits[--count];
-    }
-    return out;
-}
-
-// Console colour bits are blue 1, green 2, red 4; the terminal's are red 1,
-// green 2, blue 4.
-unsigned TerminalColour(unsigned console_colour) {
-    return ((console_colour & 1u) << 2) | (console_colour & 2u) | ((console_colour & 4u) >> 2);
-}
-
-// Intensity means the bright colours, never bold. Foreground 7 and background
-// 0 are the console's own colours, drawn as the terminal's own, so that
-// attribute 7 gives a light-themed terminal its own look back.
-unsigned ForegroundCode(unsigned colour) {
-    if (colour == 7) {
-        return 39;
-    }
-    return ((colour & 8u) != 0 ? 90u : 30u) + TerminalColour(colour);
-}
-
-unsigned BackgroundCode(unsigned colour) {
-    if (colour == 0) {
-        return 49;
-    }
-    return ((colour & 8u) != 0 ? 100u : 40u) + TerminalColour(colour);
-}
 
 // What the layer knows of the terminal: the colour it last sent, and where the
 // cursor stands after a cursor move of its own, until text, a read or the
@@ -101,70 +66,6 @@ struct TerminalState {
     int settle_column = 0;
 };
 TerminalState terminal;
-
-// A sequence being built: ESC [ parameters final.
-struct Sequence {
-    char bytes[40];
-    std::size_t length = 0;
-    void Add(const char* text) {
-        while (*text != '\0') bytes[length++] = *text++;
-    }
-    void AddNumber(unsigned value) {
-        length = static_cast<std::size_t>(AppendNumber(bytes + length, value) - bytes);
-    }
-    // Parameters after the first are separated by ';'.
-    void AddCode(unsigned code, bool& first) {
-        if (!first) bytes[length++] = ';';
-        first = false;
-        AddNumber(code);
-    }
-};
-
-constexpr WORD underline_bit = 0x8000;
-constexpr WORD reverse_bit = 0x4000;
-
-unsigned ForegroundOf(WORD attribute) { return attribute & 0x0Fu; }
-unsigned BackgroundOf(WORD attribute) { return (attribute >> 4) & 0x0Fu; }
-
-// 0 resets to the terminal's own look; then what differs from it.
-Sequence WholeColour(WORD attribute) {
-    Sequence sequence;
-    sequence.Add("\x1b[0");
-    bool first = false;
-    if (ForegroundOf(attribute) != 7) sequence.AddCode(ForegroundCode(ForegroundOf(attribute)), first);
-    if (BackgroundOf(attribute) != 0) sequence.AddCode(BackgroundCode(BackgroundOf(attribute)), first);
-    if ((attribute & underline_bit) != 0) sequence.AddCode(4, first);
-    if ((attribute & reverse_bit) != 0) sequence.AddCode(7, first);
-    sequence.Add("m");
-    return sequence;
-}
-
-// Only what changed; empty when nothing that the terminal shows did.
-Sequence ColourChange(WORD from, WORD to) {
-    Sequence sequence;
-    sequence.Add("\x1b[");
-    bool first = true;
-    if (ForegroundOf(from) != ForegroundOf(to)) sequence.AddCode(ForegroundCode(ForegroundOf(to)), first);
-    if (BackgroundOf(from) != BackgroundOf(to)) sequence.AddCode(BackgroundCode(BackgroundOf(to)), first);
-    if (((from ^ to) & underline_bit) != 0) sequence.AddCode((to & underline_bit) != 0 ? 4 : 24, first);
-    if (((from ^ to) & reverse_bit) != 0) sequence.AddCode((to & reverse_bit) != 0 ? 7 : 27, first);
-    if (first) return Sequence{};
-    sequence.Add("m");
-    return sequence;
-}
-
-// The shortest cursor position: a 1 is left out.
-Sequence CursorTo(int row, int column) {
-    Sequence sequence;
-    sequence.Add("\x1b[");
-    if (row > 0) sequence.AddNumber(static_cast<unsigned>(row) + 1);
-    if (column > 0) {
-        sequence.Add(";");
-        sequence.AddNumber(static_cast<unsigned>(column) + 1);
-    }
-    sequence.Add("H");
-    return sequence;
-}
 
 // Escape sequences are whole units: nothing held back may join them.
 void EmitSequence(int fd, const Sequence& sequence) {
@@ -200,7 +101,9 @@ bool ForgetAfterStop() {
 
 // How many output operations have reached the terminal: the line editor
 // draws its entry anew when a signal's handler wrote during its read.
-unsigned long output_operations = 0;
+SignalShared<unsigned long> output_operations;
+
+void CountOutputOperation() { output_operations.Publish(output_operations.Read() + 1); }
 
 struct ScreenSize {
     int rows = 25;
@@ -229,8 +132,8 @@ bool AllBlanks(const unsigned char* bytes, std::size_t count) {
 // its default background whatever the colour, so another background gets
 // blanks.
 bool EraseLooksLikeBlanks() {
-    return !terminal.colour_sent ||
-           (BackgroundOf(terminal.colour) == 0 && (terminal.colour & (underline_bit | reverse_bit)) == 0);
+    return !terminal.colour_sent || (BackgroundOf(terminal.colour) == 0 &&
+                                     (terminal.colour & (underline_bit | reverse_bit)) == 0);
 }
 
 // Blanks written from the top left over at least min(2000, cells) cells: the
@@ -241,7 +144,8 @@ bool EmitBlanksFromTheTop(int fd, const unsigned char* bytes, std::size_t count)
         return false;
     }
     const ScreenSize size = SizeOf(fd);
-    const std::size_t cells = static_cast<std::size_t>(size.rows) * static_cast<std::size_t>(size.columns);
+    const std::size_t cells =
+        static_cast<std::size_t>(size.rows) * static_cast<std::size_t>(size.columns);
     if (count < (cells < 2000 ? cells : 2000)) {
         return false;
     }
@@ -251,7 +155,9 @@ bool EmitBlanksFromTheTop(int fd, const unsigned char* bytes, std::size_t count)
         Emit(fd, reinterpret_cast<const char*>(bytes), written);
         terminal.cursor_known = false;
         const bool row_filled = written % static_cast<std::size_t>(size.columns) == 0;
-        TrackCursorAt({row_filled ? size.columns - 1 : static_cast<int>(written % static_cast<std::size_t>(size.columns)),
+        TrackCursorAt({row_filled
+                           ? size.columns - 1
+                           : static_cast<int>(written % static_cast<std::size_t>(size.columns)),
                        row_filled});
         return true;
     }
@@ -288,15 +194,16 @@ void BeginTerminalOutput(int fd) {
     }
 }
 
-unsigned long TerminalOutputCount() { return output_operations; }
+unsigned long TerminalOutputCount() { return output_operations.Read(); }
 
 int TerminalColumns(int fd) { return SizeOf(fd).columns; }
 
 void EmitForTerminal(int fd, const unsigned char* bytes, std::size_t count) {
-    ++output_operations;
+    CountOutputOperation();
     BeginTerminalOutput(fd);
     Settle();
-    if (terminal.blanks_from_the_top == nullptr || !terminal.blanks_from_the_top(fd, bytes, count)) {
+    if (terminal.blanks_from_the_top == nullptr ||
+        !terminal.blanks_from_the_top(fd, bytes, count)) {
         EmitTranslated(fd, bytes, count);
         TrackText(bytes, count);
         if (count > 0) {
@@ -332,7 +239,7 @@ BOOL MoveTerminalCursor(int fd, COORD position) {
     if (!IsTerminal(fd) || TerminalIsDumb() || position.X < 0 || position.Y < 0) {
         return 0;
     }
-    ++output_operations;
+    CountOutputOperation();
     terminal.place_cursor = PlaceCursor;
     terminal.blanks_from_the_top = EmitBlanksFromTheTop;
     BeginTerminalOutput(fd);
@@ -352,7 +259,7 @@ BOOL SetTerminalColour(int fd, WORD attribute) {
     if (!IsTerminal(fd) || TerminalIsDumb()) {
         return 0;
     }
-    ++output_operations;
+    CountOutputOperation();
     // A colour that goes out whole needs nothing more after a stop.
     const bool continued = ForgetAfterStop();
     UseOutput(fd);

@@ -25,7 +25,6 @@
 namespace console80::platform::posix {
 namespace {
 
-
 std::size_t TextLengthOf(const char* text) {
     std::size_t length = 0;
     while (text[length] != '\0') {
@@ -54,14 +53,15 @@ void Hold(const unsigned char* bytes, std::size_t count) {
     }
 }
 
-
 void EmitGlyphs(int fd, const unsigned char* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         EmitText(fd, CodePage437Glyph(bytes[i]));
     }
 }
 
-bool IsEightBitControlForm(const unsigned char* bytes) { return bytes[0] == 0xC2 && bytes[1] <= 0x9F; }
+bool IsEightBitControlForm(const unsigned char* bytes) {
+    return bytes[0] == 0xC2 && bytes[1] <= 0x9F;
+}
 
 // What the bytes from a lead byte on are: a whole well-formed UTF-8 sequence
 // (shortest form, no surrogate, at most U+10FFFF) of `length` bytes; the start
@@ -151,7 +151,8 @@ void EmitWholeSequence(int fd, const unsigned char* bytes, std::size_t length) {
 
 // Where the run of bytes from `at` that go out as they are ends: plain bytes,
 // and in UTF-8 text the well-formed sequences but the 8-bit controls.
-std::size_t EndOfPassingRun(const unsigned char* bytes, std::size_t count, std::size_t at, bool utf8) {
+std::size_t EndOfPassingRun(const unsigned char* bytes, std::size_t count, std::size_t at,
+                            bool utf8) {
     while (at < count) {
         if (!special_bytes.code_page_437[bytes[at]]) {
             ++at;
@@ -172,7 +173,8 @@ std::size_t EndOfPassingRun(const unsigned char* bytes, std::size_t count, std::
 // What does not pass at the start of `bytes`: a byte shown as its glyph, or in
 // UTF-8 text an 8-bit control, or a sequence cut by the end, which is held.
 // Gives how many bytes it took.
-std::size_t EmitSpecialForUtf8Terminal(int fd, const unsigned char* bytes, std::size_t count, bool utf8) {
+std::size_t EmitSpecialForUtf8Terminal(int fd, const unsigned char* bytes, std::size_t count,
+                                       bool utf8) {
     if (utf8 && bytes[0] >= 0x80) {
         const Utf8Sequence sequence = SequenceAt(bytes, count);
         if (sequence.form == Form::kWhole) {

@@ -7,13 +7,13 @@ namespace console80::platform {
 namespace {
 
 SYSTEMTIME FromSystem(const ::SYSTEMTIME& time) {
-    return {time.wYear,   time.wMonth,  time.wDayOfWeek, time.wDay,
-            time.wHour,   time.wMinute, time.wSecond,    time.wMilliseconds};
+    return {time.wYear, time.wMonth,  time.wDayOfWeek, time.wDay,
+            time.wHour, time.wMinute, time.wSecond,    time.wMilliseconds};
 }
 
 ::SYSTEMTIME ToSystem(const SYSTEMTIME& time) {
-    return {time.wYear,   time.wMonth,  time.wDayOfWeek, time.wDay,
-            time.wHour,   time.wMinute, time.wSecond,    time.wMilliseconds};
+    return {time.wYear, time.wMonth,  time.wDayOfWeek, time.wDay,
+            time.wHour, time.wMinute, time.wSecond,    time.wMilliseconds};
 }
 
 }  // namespace

@@ -36,8 +36,7 @@ bool IsConsole(HANDLE handle) {
 
 HANDLE GetStdHandle(DWORD which) { return ::GetStdHandle(which); }
 
-BOOL WriteConsoleA(HANDLE output, const void* bytes, DWORD count, DWORD* written,
-                   void* reserved) {
+BOOL WriteConsoleA(HANDLE output, const void* bytes, DWORD count, DWORD* written, void* reserved) {
     if (::WriteConsoleA(output, bytes, count, written, reserved)) {
         return 1;
     }

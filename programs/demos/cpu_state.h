@@ -70,12 +70,12 @@ inline constexpr std::uint32_t data_base = 0x00404000;
 // the dump. Each program's code starts at 0x00401000 and the addresses follow
 // from the usual encodings of its instructions (a register load of a constant
 // 5 bytes, a call 5, MOV/ADD/SUB AL with a constant 2, INC/DEC AX 2, ...).
-inline constexpr std::uint32_t carryflags_dump_1 = 0x00401007;  // after MOV AL (2), call
-inline constexpr std::uint32_t carryflags_dump_2 = 0x0040100E;  // after ADD AL (2), call
-inline constexpr std::uint32_t carryflags_dump_3 = 0x00401015;  // after SUB AL (2), call
-inline constexpr std::uint32_t incdec_dump_1 = 0x0040100B;      // MOV AX (4), INC AX (2), call
-inline constexpr std::uint32_t incdec_dump_2 = 0x00401012;      // after DEC AX (2), call
-inline constexpr std::uint32_t expression_dump_1 = 0x0040101F;  // 26 bytes of code, call
+inline constexpr std::uint32_t carryflags_dump_1 = 0x00401007;   // after MOV AL (2), call
+inline constexpr std::uint32_t carryflags_dump_2 = 0x0040100E;   // after ADD AL (2), call
+inline constexpr std::uint32_t carryflags_dump_3 = 0x00401015;   // after SUB AL (2), call
+inline constexpr std::uint32_t incdec_dump_1 = 0x0040100B;       // MOV AX (4), INC AX (2), call
+inline constexpr std::uint32_t incdec_dump_2 = 0x00401012;       // after DEC AX (2), call
+inline constexpr std::uint32_t expression_dump_1 = 0x0040101F;   // 26 bytes of code, call
 inline constexpr std::uint32_t offsetloads_dump_1 = 0x0040101A;  // 21 bytes of code, call
 inline constexpr std::uint32_t offsetloads_dump_2 = 0x0040102A;  // 11 more bytes, call
 inline constexpr std::uint32_t arraysum_dump_1 = 0x0040101C;     // 23 bytes of code, call
@@ -141,31 +141,47 @@ public:
 
     // MOV: no flag changes.
     template <int Bits>
-    void Mov(RegisterPart<Bits> dst, Unsigned<Bits> src) { Set(dst, src); }
+    void Mov(RegisterPart<Bits> dst, Unsigned<Bits> src) {
+        Set(dst, src);
+    }
     template <int Bits>
-    void Mov(RegisterPart<Bits> dst, RegisterPart<Bits> src) { Set(dst, Get(src)); }
+    void Mov(RegisterPart<Bits> dst, RegisterPart<Bits> src) {
+        Set(dst, Get(src));
+    }
     template <int Bits>
-    void Mov(RegisterPart<Bits> dst, MemoryOperand<Bits> src) { Set(dst, Load(src)); }
+    void Mov(RegisterPart<Bits> dst, MemoryOperand<Bits> src) {
+        Set(dst, Load(src));
+    }
     template <int Bits>
-    void Mov(MemoryOperand<Bits> dst, RegisterPart<Bits> src) { Store(dst, Get(src)); }
+    void Mov(MemoryOperand<Bits> dst, RegisterPart<Bits> src) {
+        Store(dst, Get(src));
+    }
 
     template <int Bits>
     void Add(RegisterPart<Bits> dst, Unsigned<Bits> src) {
         Set(dst, static_cast<Unsigned<Bits>>(AddBits(Bits, Get(dst), src)));
     }
     template <int Bits>
-    void Add(RegisterPart<Bits> dst, RegisterPart<Bits> src) { Add(dst, Get(src)); }
+    void Add(RegisterPart<Bits> dst, RegisterPart<Bits> src) {
+        Add(dst, Get(src));
+    }
     template <int Bits>
-    void Add(RegisterPart<Bits> dst, MemoryOperand<Bits> src) { Add(dst, Load(src)); }
+    void Add(RegisterPart<Bits> dst, MemoryOperand<Bits> src) {
+        Add(dst, Load(src));
+    }
 
     template <int Bits>
     void Sub(RegisterPart<Bits> dst, Unsigned<Bits> src) {
         Set(dst, static_cast<Unsigned<Bits>>(SubBits(Bits, Get(dst), src)));
     }
     template <int Bits>
-    void Sub(RegisterPart<Bits> dst, RegisterPart<Bits> src) { Sub(dst, Get(src)); }
+    void Sub(RegisterPart<Bits> dst, RegisterPart<Bits> src) {
+        Sub(dst, Get(src));
+    }
     template <int Bits>
-    void Sub(RegisterPart<Bits> dst, MemoryOperand<Bits> src) { Sub(dst, Load(src)); }
+    void Sub(RegisterPart<Bits> dst, MemoryOperand<Bits> src) {
+        Sub(dst, Load(src));
+    }
 
     template <int Bits>
     void Inc(RegisterPart<Bits> dst) {

@@ -88,14 +88,22 @@ TEST_F(CodePageTest, Utf8PassesAndInAnyOtherTextEveryByteShowsItsGlyph) {
         {"a 2-byte character", "caf\xC3\xA9", "caf\u00E9"},
         {"a 3-byte character", "\xE2\x82\xAC 5", "\u20AC 5"},
         {"a 4-byte character", "\xF0\x9D\x84\x9E clef", "\U0001D11E clef"},
-        {"a lead byte without its continuation", "\xC3 \xE2\x82" "A", "\u251C \u0393\u00E9" "A"},
+        {"a lead byte without its continuation",
+         "\xC3 \xE2\x82"
+         "A",
+         "\u251C \u0393\u00E9"
+         "A"},
         {"an overlong form", "\xC0\xAF \xE0\x80\xAF \xF0\x80\x80\xAF",
          "\u2514\u00BB \u03B1\u00C7\u00BB \u2261\u00C7\u00C7\u00BB"},
         {"a surrogate", "\xED\xA0\x80", "\u03C6\u00E1\u00C7"},
         {"past U+10FFFF", "\xF4\x90\x80\x80 \xF5\x80", "\u2320\u00C9\u00C7\u00C7 \u2321\u00C7"},
         {"a whole character after a cut one: not UTF-8 as a whole", "\xE2\x82\xE2\x82\xAC",
          "\u0393\u00E9\u0393\u00E9\u00BC"},
-        {"an 8-bit control in UTF-8 form", "\xC2\x9B" "31m", "\uFFFD" "31m"},
+        {"an 8-bit control in UTF-8 form",
+         "\xC2\x9B"
+         "31m",
+         "\uFFFD"
+         "31m"},
     };
     std::vector<std::string> calls;
     std::string rows;
@@ -107,9 +115,9 @@ TEST_F(CodePageTest, Utf8PassesAndInAnyOtherTextEveryByteShowsItsGlyph) {
 }
 
 TEST_F(CodePageTest, ASequenceSplitAcrossTextsShowsWhole) {
-    const ScreenSnapshot screen = ScreenAfter({Text("caf\xC3"), Text("\xA9!\r\n"),
-                                               Text("\xF0"), Text("\x9D\x84"), Text("\x9E"),
-                                               Text("\r\n\xE2\x82"), Text("\xAC")});
+    const ScreenSnapshot screen =
+        ScreenAfter({Text("caf\xC3"), Text("\xA9!\r\n"), Text("\xF0"), Text("\x9D\x84"),
+                     Text("\x9E"), Text("\r\n\xE2\x82"), Text("\xAC")});
     EXPECT_EQ(RenderScreen(screen),
               "caf\u00E9!|\n"
               "\U0001D11E|\n"
@@ -120,12 +128,11 @@ TEST_F(CodePageTest, ASequenceSplitAcrossTextsShowsWhole) {
 // A cursor move, a pause, a read, a colour change and the exit each show what
 // the text before them left held; the text after starts anew.
 TEST_F(CodePageTest, ACutSequenceShowsItsGlyphsBeforeWhatIsNotText) {
-    PtySession session(kHostProgram, "/usr/bin/env",
-                       OnUtf8Terminal({Text("\xE2\x82"), "m:0,10", Text("\xAC"),
-                                       "m:1,0", Text("\xF0\x9D\x84"), "p", Text("\x9E"),
-                                       "m:2,0", Text("\xC3"), "k", Text("\xA9"),
-                                       "m:3,0", Text("\xC3"), "a:1E", Text("\xA9"),
-                                       "m:4,0", Text("caf\xC3")}));
+    PtySession session(
+        kHostProgram, "/usr/bin/env",
+        OnUtf8Terminal({Text("\xE2\x82"), "m:0,10", Text("\xAC"), "m:1,0", Text("\xF0\x9D\x84"),
+                        "p", Text("\x9E"), "m:2,0", Text("\xC3"), "k", Text("\xA9"), "m:3,0",
+                        Text("\xC3"), "a:1E", Text("\xA9"), "m:4,0", Text("caf\xC3")}));
     ASSERT_EQ(session.WaitForInput(), kRawMode);
     EXPECT_EQ(session.Screen().RowText(2).substr(0, 3), "\u251C") << "shown before the read";
     session.Type("x");

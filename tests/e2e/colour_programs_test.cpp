@@ -30,8 +30,8 @@ public:
         const int foreground = attribute % 16;
         const int background = attribute / 16 % 16;
         if (!kConsoleHostReads) {
-            return Cell{.text = std::move(text), .fg = Shown(foreground, 7),
-                        .bg = Shown(background, 0)};
+            return Cell{
+                .text = std::move(text), .fg = Shown(foreground, 7), .bg = Shown(background, 0)};
         }
         if (background != background_sent_) {
             background_shown_ = Shown(background, 0);

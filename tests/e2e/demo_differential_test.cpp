@@ -57,8 +57,8 @@ std::vector<RegisterSnapshot> Dumps(const std::string& output) {
                                      "\r\n  EAX=%8X  EBX=%8X  ECX=%8X  EDX=%8X\r\n"
                                      "  ESI=%8X  EDI=%8X  EBP=%8X  ESP=%8X\r\n"
                                      "  EIP=%8X  EFL=%8X",
-                                     &s.EAX, &s.EBX, &s.ECX, &s.EDX, &s.ESI, &s.EDI, &s.EBP,
-                                     &s.ESP, &s.EIP, &s.EFL);
+                                     &s.EAX, &s.EBX, &s.ECX, &s.EDX, &s.ESI, &s.EDI, &s.EBP, &s.ESP,
+                                     &s.EIP, &s.EFL);
         EXPECT_EQ(read, 10) << "dump " << dumps.size() + 1;
         EXPECT_EQ(output.substr(at, 174), RegisterDump(s)) << "dump " << dumps.size() + 1;
         dumps.push_back(s);
@@ -92,21 +92,33 @@ void PrintTo(const Demo& demo, std::ostream* out) { *out << demo.program; }
 
 std::vector<Demo> Demos() {
     return {
-        {"carryflags", false, {{{{kEAX, 0xFF}}, 0},
-                        {{{kEAX, 0xFF}}, status_flags},
-                        {{{kEAX, 0xFF}}, status_flags}}},
-        {"incdec", false, {{{{kEAX, 0xFFFF}}, status_but_carry}, {{{kEAX, 0xFFFF}}, status_but_carry}}},
+        {"carryflags",
+         false,
+         {{{{kEAX, 0xFF}}, 0}, {{{kEAX, 0xFF}}, status_flags}, {{{kEAX, 0xFF}}, status_flags}}},
+        {"incdec",
+         false,
+         {{{{kEAX, 0xFFFF}}, status_but_carry}, {{{kEAX, 0xFFFF}}, status_but_carry}}},
         {"expression", true, {{{{kEAX, all}, {kEBX, all}}, status_flags}}},
-        {"offsetloads", true,
-         {{{{kEAX, all, true}, {kEBX, all}, {kECX, all}, {kEDX, all}, {kESI, all, true},
+        {"offsetloads",
+         true,
+         {{{{kEAX, all, true},
+            {kEBX, all},
+            {kECX, all},
+            {kEDX, all},
+            {kESI, all, true},
             {kEDI, all, true}},
            0},
-          {{{kEAX, all, true}, {kEBX, all}, {kECX, all}, {kEDX, all}, {kESI, all, true},
+          {{{kEAX, all, true},
+            {kEBX, all},
+            {kECX, all},
+            {kEDX, all},
+            {kESI, all, true},
             {kEDI, all, true}},
            0}}},
         // PF and AF follow from the address of the array: checked by their rule.
-        {"arraysum", true, {{{{kEAX, all}, {kECX, all}, {kEDI, all, true}},
-                       flag_CF | flag_SF | flag_ZF | flag_OF}}},
+        {"arraysum",
+         true,
+         {{{{kEAX, all}, {kECX, all}, {kEDI, all, true}}, flag_CF | flag_SF | flag_ZF | flag_OF}}},
     };
 }
 
@@ -173,7 +185,8 @@ TEST_P(DemoDifferentialTest, DeterminedFieldsAgreeWithTheProcessor) {
         // code address.
         EXPECT_EQ(Hex32(assembly[d].ESP), Hex32(assembly[0].ESP)) << "ESP";
         for (std::size_t e = 0; e < d; ++e) {
-            EXPECT_NE(assembly[d].EIP, assembly[e].EIP) << "EIP of dumps " << e + 1 << ", " << d + 1;
+            EXPECT_NE(assembly[d].EIP, assembly[e].EIP)
+                << "EIP of dumps " << e + 1 << ", " << d + 1;
         }
     }
 }
@@ -201,7 +214,9 @@ TEST_P(DemoDifferentialTest, WhatNoStepSetsStaysAsTheStartLeftIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, DemoDifferentialTest, ::testing::ValuesIn(Demos()),
-                         [](const ::testing::TestParamInfo<Demo>& info) { return info.param.program; });
+                         [](const ::testing::TestParamInfo<Demo>& info) {
+                             return info.param.program;
+                         });
 
 // arraysum's PF and AF follow from where its array lies: PF from the low byte
 // of the final EDI, AF from a carry out of the low four bits of the last ADD.
@@ -211,8 +226,8 @@ TEST(DemoDifferentialTest, ArraysumParityAndAuxiliaryCarryFollowTheArraysAddress
     const std::vector<RegisterSnapshot> assembly = Dumps(runs.assembly);
     ASSERT_EQ(twin.size(), 1u);
     ASSERT_EQ(assembly.size(), 1u);
-    for (auto [dump, base] : {std::pair{twin[0], runs.twin_base},
-                              std::pair{assembly[0], runs.assembly_base}}) {
+    for (auto [dump, base] :
+         {std::pair{twin[0], runs.twin_base}, std::pair{assembly[0], runs.assembly_base}}) {
         const std::uint32_t parity = std::popcount((base + 14) & 0xFFu) % 2 == 0 ? flag_PF : 0;
         const std::uint32_t auxiliary = ((base + 12) & 0xFu) >= 0xE ? flag_AF : 0;
         EXPECT_EQ(Hex32(dump.EFL & (flag_PF | flag_AF)), Hex32(parity | auxiliary))

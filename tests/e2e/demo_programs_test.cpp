@@ -21,16 +21,18 @@ std::string Hex32(std::uint32_t value) {
     return digits;
 }
 
-std::string Digit(std::uint32_t flags, std::uint32_t flag) { return (flags & flag) != 0 ? "1" : "0"; }
+std::string Digit(std::uint32_t flags, std::uint32_t flag) {
+    return (flags & flag) != 0 ? "1" : "0";
+}
 
 // The three lines of a register dump, framed by its CR LFs.
 std::string RegisterDump(const RegisterSnapshot& s) {
     return "\r\n  EAX=" + Hex32(s.EAX) + "  EBX=" + Hex32(s.EBX) + "  ECX=" + Hex32(s.ECX) +
            "  EDX=" + Hex32(s.EDX) + "\r\n  ESI=" + Hex32(s.ESI) + "  EDI=" + Hex32(s.EDI) +
            "  EBP=" + Hex32(s.EBP) + "  ESP=" + Hex32(s.ESP) + "\r\n  EIP=" + Hex32(s.EIP) +
-           "  EFL=" + Hex32(s.EFL) + "  CF=" + Digit(s.EFL, flag_CF) + "  SF=" +
-           Digit(s.EFL, flag_SF) + "  ZF=" + Digit(s.EFL, flag_ZF) + "  OF=" +
-           Digit(s.EFL, flag_OF) + "\r\n\r\n";
+           "  EFL=" + Hex32(s.EFL) + "  CF=" + Digit(s.EFL, flag_CF) +
+           "  SF=" + Digit(s.EFL, flag_SF) + "  ZF=" + Digit(s.EFL, flag_ZF) +
+           "  OF=" + Digit(s.EFL, flag_OF) + "\r\n\r\n";
 }
 
 // A snapshot with every register as start left it.
@@ -135,12 +137,9 @@ void PrintTo(const Demo& demo, std::ostream* out) { *out << demo.program; }
 
 std::vector<Demo> Demos() {
     return {
-        {"carryflags", Carryflags(), 3 * 174},
-        {"incdec", Incdec(), 2 * 174},
-        {"expression", Expression(), 174},
-        {"offsetloads", Offsetloads(), 2 * 174},
-        {"arraysum", Arraysum(), 174},
-        {"stringcopy", Stringcopy(), 139},
+        {"carryflags", Carryflags(), 3 * 174}, {"incdec", Incdec(), 2 * 174},
+        {"expression", Expression(), 174},     {"offsetloads", Offsetloads(), 2 * 174},
+        {"arraysum", Arraysum(), 174},         {"stringcopy", Stringcopy(), 139},
     };
 }
 
@@ -207,7 +206,9 @@ TEST_P(DemoProgramsTest, ShowTheirDumpsOnTheTerminal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, DemoProgramsTest, ::testing::ValuesIn(Demos()),
-                         [](const ::testing::TestParamInfo<Demo>& info) { return info.param.program; });
+                         [](const ::testing::TestParamInfo<Demo>& info) {
+                             return info.param.program;
+                         });
 
 }  // namespace
 }  // namespace e2e

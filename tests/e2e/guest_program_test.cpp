@@ -92,13 +92,17 @@ TEST_F(GuestProgramTest, AClearBlanksTwoThousandCellsAndScrollsNothing) {
         int rows;
         int cols;
         std::vector<std::string> attribute;  // none: the terminal's own colours
-        int background;                     // of the blank cells, as the screen shows it
+        int background;                      // of the blank cells, as the screen shows it
     };
     const Case cases[] = {
-        {25, 80, {}, kDefaultColour},    {24, 80, {}, kDefaultColour},
-        {12, 40, {}, kDefaultColour},    {43, 132, {}, kDefaultColour},
-        {25, 80, {"1E"}, 1},             {24, 80, {"1E"}, 1},
-        {43, 132, {"1E"}, 1},            {24, 80, {"8007"}, kDefaultColour},
+        {25, 80, {}, kDefaultColour},
+        {24, 80, {}, kDefaultColour},
+        {12, 40, {}, kDefaultColour},
+        {43, 132, {}, kDefaultColour},
+        {25, 80, {"1E"}, 1},
+        {24, 80, {"1E"}, 1},
+        {43, 132, {"1E"}, 1},
+        {24, 80, {"8007"}, kDefaultColour},
         {25, 80, {"07"}, kDefaultColour},
     };
     for (const Case& c : cases) {
@@ -143,8 +147,8 @@ TEST_F(GuestProgramTest, TextAfterTheProgramsOwnBlanksLandsWhereTheConsolePutsIt
         Cursor star;
     };
     const Case cases[] = {
-        {25, 80, {}, {24, 0}},    {25, 80, {"1E"}, {24, 0}},   {24, 80, {}, {23, 0}},
-        {24, 80, {"1E"}, {23, 0}}, {12, 40, {}, {11, 0}},     {43, 132, {}, {15, 20}},
+        {25, 80, {}, {24, 0}},       {25, 80, {"1E"}, {24, 0}}, {24, 80, {}, {23, 0}},
+        {24, 80, {"1E"}, {23, 0}},   {12, 40, {}, {11, 0}},     {43, 132, {}, {15, 20}},
         {43, 132, {"1E"}, {15, 20}}, {20, 90, {}, {19, 20}},
     };
     for (const Case& c : cases) {

@@ -55,8 +55,11 @@ TEST_F(HarnessTest, SgrColoursReadBackAsConsoleColours) {
     for (const SgrCase& row : cases) {
         SCOPED_TRACE("ESC[" + row.parameters + "m");
         const ScreenSnapshot screen = ScreenAfterPrinting("\x1b[" + row.parameters + "mX");
-        EXPECT_EQ(screen.At(0, 0), (Cell{.text = "X", .fg = row.fg, .bg = row.bg,
-                                         .reverse = row.reverse, .underline = row.underline}));
+        EXPECT_EQ(screen.At(0, 0), (Cell{.text = "X",
+                                         .fg = row.fg,
+                                         .bg = row.bg,
+                                         .reverse = row.reverse,
+                                         .underline = row.underline}));
     }
 }
 
@@ -143,7 +146,8 @@ TEST_F(HarnessTest, TypedLineIsEchoedAndRead) {
 TEST_F(HarnessTest, WaitsForRawModeRead) {
     PtySession session(kFixture, {"key"});
     // The fixture's own raw mode keeps the signal keys.
-    EXPECT_EQ(session.WaitForInput(), (TerminalMode{.canonical = false, .echo = false, .signals = true}));
+    EXPECT_EQ(session.WaitForInput(),
+              (TerminalMode{.canonical = false, .echo = false, .signals = true}));
     session.Type("x");
     EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
     EXPECT_EQ(session.Screen().Rows(), "Key? got 0x78|\n");
@@ -186,8 +190,9 @@ std::string ThrownMessage(const std::function<void()>& action) {
 TEST_F(HarnessTest, WaitTimeoutsThrowWithTheScreen) {
     PtySession session(kFixture, {"sleep"});
     const std::string input_message = ThrownMessage([&] { session.WaitForInput(300ms); });
-    EXPECT_NE(input_message.find("no read of the terminal within 300 ms; the screen:\ncursor 0,0\n"),
-              std::string::npos)
+    EXPECT_NE(
+        input_message.find("no read of the terminal within 300 ms; the screen:\ncursor 0,0\n"),
+        std::string::npos)
         << input_message;
     const std::string exit_message = ThrownMessage([&] { session.WaitForExit(300ms); });
     EXPECT_NE(exit_message.find("did not end within 300 ms"), std::string::npos) << exit_message;
@@ -204,18 +209,30 @@ TEST(PipedRunTest, StandardStreamsAsChosen) {
     const std::string odd_bytes("a\0b\r\n\x1b[0m\xff", 11);
     const std::string large(1 << 20, 'z');  // more than any pipe holds at once, both ways
     const PipedCase cases[] = {
-        {"bytes in", {.args = {"copy"}, .input = Input::kBytes, .input_bytes = odd_bytes},
-         ExitStatus::Exited(0), odd_bytes},
-        {"large input", {.args = {"copy"}, .input = Input::kBytes, .input_bytes = large},
-         ExitStatus::Exited(0), large},
+        {"bytes in",
+         {.args = {"copy"}, .input = Input::kBytes, .input_bytes = odd_bytes},
+         ExitStatus::Exited(0),
+         odd_bytes},
+        {"large input",
+         {.args = {"copy"}, .input = Input::kBytes, .input_bytes = large},
+         ExitStatus::Exited(0),
+         large},
         {"input from /dev/null", {.args = {"copy"}}, ExitStatus::Exited(0), ""},
         {"input closed", {.args = {"copy"}, .input = Input::kClosed}, ExitStatus::Exited(10), ""},
         {"output closed",
-         {.args = {"copy"}, .input = Input::kBytes, .input_bytes = "abc", .output = Output::kClosed},
-         ExitStatus::Exited(20), ""},
+         {.args = {"copy"},
+          .input = Input::kBytes,
+          .input_bytes = "abc",
+          .output = Output::kClosed},
+         ExitStatus::Exited(20),
+         ""},
         {"output on /dev/full",
-         {.args = {"copy"}, .input = Input::kBytes, .input_bytes = "abc", .output = Output::kDevFull},
-         ExitStatus::Exited(20), ""},
+         {.args = {"copy"},
+          .input = Input::kBytes,
+          .input_bytes = "abc",
+          .output = Output::kDevFull},
+         ExitStatus::Exited(20),
+         ""},
     };
     for (const PipedCase& row : cases) {
         SCOPED_TRACE(row.name);
@@ -228,7 +245,8 @@ TEST(PipedRunTest, StandardStreamsAsChosen) {
 }
 
 TEST(PipedRunTest, HungProgramIsKilledAndThrows) {
-    const std::string message = ThrownMessage([] { RunProgram(kFixture, {.args = {"sleep"}, .timeout = 300ms}); });
+    const std::string message =
+        ThrownMessage([] { RunProgram(kFixture, {.args = {"sleep"}, .timeout = 300ms}); });
     EXPECT_NE(message.find("did not finish within 300 ms"), std::string::npos) << message;
 }
 

@@ -24,7 +24,6 @@
 namespace e2e {
 namespace {
 
-
 // Types each entry after the program is ready for it, in line mode.
 void Converse(PtySession& session, const std::vector<std::string>& entries) {
     for (const std::string& entry : entries) {
@@ -47,26 +46,36 @@ TEST_F(InputProgramsTest, AddtwoPrintsTheSumBelowItsTwoEntries) {
         std::string screen;
     };
     const Case cases[] = {
-        {"12 and -5", {"12\r", "-5\r"},
+        {"12 and -5",
+         {"12\r", "-5\r"},
          AddtwoScreen(Indent(kFirst + "12"), Indent(kSecond + "-5"), "", "+7") + Cursor(4, 0)},
-        {"the sum wraps in 32 bits", {"2147483647\r", "1\r"},
+        {"the sum wraps in 32 bits",
+         {"2147483647\r", "1\r"},
          AddtwoScreen(Indent(kFirst + "2147483647"), Indent(kSecond + "1"), "", "-2147483648") +
              Cursor(4, 0)},
-        {"two empty lines", {"\r", "\r"},
+        {"two empty lines",
+         {"\r", "\r"},
          AddtwoScreen(Indent(kFirst), Indent(kSecond), "", "+0") + Cursor(4, 0)},
-        {"a rejected first entry: its message on row 1", {"+x\r", "5\r"},
+        {"a rejected first entry: its message on row 1",
+         {"+x\r", "5\r"},
          AddtwoScreen(Indent(kFirst + "+x"), " <invalid integer>  " + kSecond + "5", "", "+5") +
              Cursor(4, 0)},
-        {"an overflow: the second prompt overwrites its end", {"2147483648\r", "5\r"},
+        {"an overflow: the second prompt overwrites its end",
+         {"2147483648\r", "5\r"},
          AddtwoScreen(Indent(kFirst + "2147483648"), " <32-bit integer ove" + kSecond + "5", "",
                       "+5") +
              Cursor(4, 0)},
-        {"a rejected second entry: its message on row 2", {"12\r", "+\r"},
+        {"a rejected second entry: its message on row 2",
+         {"12\r", "+\r"},
          AddtwoScreen(Indent(kFirst + "12"), Indent(kSecond + "+"), " <invalid integer>", "+12") +
              Cursor(4, 0)},
-        {"Backspace edits the entry", {"13\x7f" "2\r", "-5\r"},
+        {"Backspace edits the entry",
+         {"13\x7f"
+          "2\r",
+          "-5\r"},
          AddtwoScreen(Indent(kFirst + "12"), Indent(kSecond + "-5"), "", "+7") + Cursor(4, 0)},
-        {"Ctrl+D ends a line like Enter", {"12\x04", "-5\r"},
+        {"Ctrl+D ends a line like Enter",
+         {"12\x04", "-5\r"},
          AddtwoScreen(Indent(kFirst + "12"), Indent(kSecond + "-5"), "", "+7") + Cursor(4, 0)},
     };
     for (const Case& c : cases) {
@@ -110,7 +119,8 @@ TEST_F(InputProgramsTest, AddthriceRunsThreePassesEachEndedByAnEmptyLine) {
         EXPECT_EQ(RenderScreen(session.Screen()),
                   AddthriceScreen(pass.first, pass.second, pass.sum) + Cursor(5, 0));
         session.Type("more\r");
-        ASSERT_EQ(session.WaitForInput(), kLineReadMode) << "a line with text does not end the pause";
+        ASSERT_EQ(session.WaitForInput(), kLineReadMode)
+            << "a line with text does not end the pause";
         EXPECT_EQ(RenderScreen(session.Screen()),
                   AddthriceScreen(pass.first, pass.second, pass.sum) + Row("more") + Cursor(6, 0));
         session.Type("\r");
@@ -141,18 +151,45 @@ TEST_F(InputProgramsTest, ReadtenPrintsItsTenEntriesInOneRun) {
     const std::vector<Entry> empty_lines(10, Entry{"", ""});
     const Case cases[] = {
         {"accepted entries",
-         {{"1", ""}, {"-2", ""}, {"3", ""}, {"", ""}, {"45", ""},
-          {"-6", ""}, {"7", ""}, {"8", ""}, {"9", ""}, {"10", ""}},
-         "+1-2+3+0+45-6+7+8+9+10", 21},
+         {{"1", ""},
+          {"-2", ""},
+          {"3", ""},
+          {"", ""},
+          {"45", ""},
+          {"-6", ""},
+          {"7", ""},
+          {"8", ""},
+          {"9", ""},
+          {"10", ""}},
+         "+1-2+3+0+45-6+7+8+9+10",
+         21},
         {"ten empty lines", empty_lines, "+0+0+0+0+0+0+0+0+0+0", 21},
         {"the smallest and the largest entry",
-         {{"-2147483648", ""}, {"2147483647", ""}, {"", ""}, {"", ""}, {"", ""},
-          {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", ""}},
-         "-2147483648+2147483647+0+0+0+0+0+0+0+0", 21},
+         {{"-2147483648", ""},
+          {"2147483647", ""},
+          {"", ""},
+          {"", ""},
+          {"", ""},
+          {"", ""},
+          {"", ""},
+          {"", ""},
+          {"", ""},
+          {"", ""}},
+         "-2147483648+2147483647+0+0+0+0+0+0+0+0",
+         21},
         {"a rejected entry counts as 0 and moves the later rows down",
-         {{"1", ""}, {"+x", " <invalid integer>"}, {"3", ""}, {"4", ""}, {"5", ""},
-          {"6", ""}, {"7", ""}, {"8", ""}, {"9", ""}, {"10", ""}},
-         "+1+0+3+4+5+6+7+8+9+10", 22},
+         {{"1", ""},
+          {"+x", " <invalid integer>"},
+          {"3", ""},
+          {"4", ""},
+          {"5", ""},
+          {"6", ""},
+          {"7", ""},
+          {"8", ""},
+          {"9", ""},
+          {"10", ""}},
+         "+1+0+3+4+5+6+7+8+9+10",
+         22},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,8 +217,12 @@ TEST_F(InputProgramsTest, ReadtenGivesTheRestOfALongLineToTheNextEntryAtOnce) {
     // The 85 digits wrap onto row 1; the second entry took 111 without an echo,
     // so the third prompt stands right below the second.
     const std::string first_line = kPrompt + digits;
-    const std::vector<std::string> start = {first_line.substr(0, 80), first_line.substr(80),
-                                            " <32-bit integer overflow>", "", kPrompt, kPrompt};
+    const std::vector<std::string> start = {first_line.substr(0, 80),
+                                            first_line.substr(80),
+                                            " <32-bit integer overflow>",
+                                            "",
+                                            kPrompt,
+                                            kPrompt};
     std::string expected;
     for (const std::string& row : start) expected += Row(row);
     EXPECT_EQ(RenderScreen(session.Screen()), expected + Cursor(5, 24));
@@ -228,7 +269,8 @@ std::string DefaultMode() {
 
 // The POSIX layer sets the terminal's mode and guards it against signals; under
 // Wine the console host owns the mode, and the program is a Windows process.
-constexpr const char* kHostOwnsTheMode = "the console host, not the program, sets the terminal's mode";
+constexpr const char* kHostOwnsTheMode =
+    "the console host, not the program, sets the terminal's mode";
 
 std::string TerminalPathOf(pid_t pid) {
     char path[256] = {};
@@ -277,8 +319,8 @@ TEST_F(InputProgramsTest, ReadKeystrokeGivesTheKeyWithoutEchoThenLinesWorkAsBefo
         const std::string terminal = TerminalPathOf(session.Pid());
         session.Type(c.keys);
         ASSERT_EQ(session.WaitForInput(), kLineReadMode);
-        EXPECT_EQ(RenderScreen(session.Screen()), Row("key? " + c.code) + Row("line?") +
-                                                      Cursor(1, 6));
+        EXPECT_EQ(RenderScreen(session.Screen()),
+                  Row("key? " + c.code) + Row("line?") + Cursor(1, 6));
         session.Type("xy\r");
         EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
         EXPECT_EQ(RenderScreen(session.Screen()),
@@ -372,13 +414,12 @@ TEST(InputProgramsPipedTest, ScriptsHoldTheSameConversationAndEndWithZero) {
         {"addtwo, a script that ends early", "addtwo", "12\n",
          kCleared + Lines({kFirst + "12", "", kSecond, kSum + "+12"})},
         {"addtwo, a rejected entry", "addtwo", "+x\n5\n",
-         kCleared + Lines({kFirst + "+x", " <invalid integer>", "", kSecond + "5", "",
-                           kSum + "+5"})},
+         kCleared +
+             Lines({kFirst + "+x", " <invalid integer>", "", kSecond + "5", "", kSum + "+5"})},
         {"addthrice, nothing", "addthrice", "",
          addtwo_ended + Lines({kPause}) + addtwo_ended + Lines({kPause}) + addtwo_ended +
              Lines({kPause})},
-        {"addthrice, a script that ends at the second pause", "addthrice",
-         "1\n2\nx\n\n3\n4\n",
+        {"addthrice, a script that ends at the second pause", "addthrice", "1\n2\nx\n\n3\n4\n",
          AddtwoOutput("1", "2", "+3") + Lines({kPause, "x", ""}) + AddtwoOutput("3", "4", "+7") +
              Lines({kPause}) + addtwo_ended + Lines({kPause})},
         {"readten, nothing", "readten", "",
@@ -390,8 +431,8 @@ TEST(InputProgramsPipedTest, ScriptsHoldTheSameConversationAndEndWithZero) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const RunResult result = RunProgram(
-            ProgramPath(c.program), {.input = Input::kBytes, .input_bytes = c.script});
+        const RunResult result =
+            RunProgram(ProgramPath(c.program), {.input = Input::kBytes, .input_bytes = c.script});
         EXPECT_EQ(result.status, ExitStatus::Exited(0));
         EXPECT_EQ(result.output, c.output);
         EXPECT_EQ(result.errors, "");

@@ -18,7 +18,6 @@
 namespace e2e {
 namespace {
 
-
 std::string LineFixture() { return E2E_LINE_FIXTURE_PATH; }
 
 class LineEditingTest : public PtyTest {};
@@ -27,7 +26,8 @@ class LineEditingTest : public PtyTest {};
 // pause after it that tells it from the start of a key's sequence.
 void TypeParts(PtySession& session, const std::vector<std::string>& parts) {
     for (const std::string& part : parts) {
-        ASSERT_EQ(session.WaitForInput(), kLineReadMode) << "before " << ::testing::PrintToString(part);
+        ASSERT_EQ(session.WaitForInput(), kLineReadMode)
+            << "before " << ::testing::PrintToString(part);
         session.Type(part);
     }
 }
@@ -43,45 +43,121 @@ TEST_F(LineEditingTest, EditingKeysInAddtwo) {
     };
     std::vector<Case> cases = {
         {"Left, then a digit", {"12\x1b[D3\r"}, "132", "+137"},
-        {"Ctrl+B and Ctrl+F", {"13\x02\x02" "2\x06\x06" "4\r"}, "2134", "+2139"},
-        {"Backspace as DEL", {"123\x7f" "4\r"}, "124", "+129"},
-        {"Backspace as BS", {"123\x08" "4\r"}, "124", "+129"},
+        {"Ctrl+B and Ctrl+F",
+         {"13\x02\x02"
+          "2\x06\x06"
+          "4\r"},
+         "2134",
+         "+2139"},
+        {"Backspace as DEL",
+         {"123\x7f"
+          "4\r"},
+         "124",
+         "+129"},
+        {"Backspace as BS",
+         {"123\x08"
+          "4\r"},
+         "124",
+         "+129"},
         {"Backspace in the middle", {"123\x1b[D\x7f\r"}, "13", "+18"},
         {"Delete", {"123\x01\x1b[3~\r"}, "23", "+28"},
         {"Ctrl+D in the entry deletes", {"123\x01\x04\r"}, "23", "+28"},
-        {"Insert switches to overwriting", {"123\x01\x1b[2~" "9\r"}, "923", "+928"},
-        {"Insert twice inserts again", {"123\x01\x1b[2~\x1b[2~" "9\r"}, "9123", "+9128"},
-        {"overwriting past the end appends", {"12\x1b[2~\x1b[D" "345\r"}, "1345", "+1350"},
+        {"Insert switches to overwriting",
+         {"123\x01\x1b[2~"
+          "9\r"},
+         "923",
+         "+928"},
+        {"Insert twice inserts again",
+         {"123\x01\x1b[2~\x1b[2~"
+          "9\r"},
+         "9123",
+         "+9128"},
+        {"overwriting past the end appends",
+         {"12\x1b[2~\x1b[D"
+          "345\r"},
+         "1345",
+         "+1350"},
         {"Esc clears the entry", {"99\x1b", "7\r"}, "7", "+12"},
         {"Ctrl+K deletes to the end", {"1234\x01\x06\x0b\r"}, "1", "+6"},
         {"Ctrl+U deletes to the start", {"1234\x02\x02\x15\r"}, "34", "+39"},
         {"Ctrl+W deletes the word before", {"12 34\x17\r"}, "12", "+17"},
-        {"Ctrl+Left and Ctrl+Right", {"12 34\x1b[1;5D\x1b[1;5D" "9\x1b[1;5C\x1b[1;5C" "0\r"},
-         "912 340", "+917"},
-        {"Alt+B and Alt+F", {"12 34\x1b" "b\x1b" "b9\x1b" "f\x1b" "f0\r"}, "912 340", "+917"},
-        {"rxvt's Alt with the arrows", {"12 34\x1b\x1b[D\x1b\x1b[D9\x1b\x1b[C\x1b\x1b[C0\r"}, "912 340",
+        {"Ctrl+Left and Ctrl+Right",
+         {"12 34\x1b[1;5D\x1b[1;5D"
+          "9\x1b[1;5C\x1b[1;5C"
+          "0\r"},
+         "912 340",
          "+917"},
-        {"Esc twice clears, and the key after it counts", {"99\x1b\x1b" "7\r"}, "7", "+12"},
-        {"keys that do nothing", {"1\x1b[17~\x1b[5;5~\x1bx\x1b[M !!\x1b[<0;12;5M\x07\x1b[1;2P" "2\r"}, "12",
+        {"Alt+B and Alt+F",
+         {"12 34\x1b"
+          "b\x1b"
+          "b9\x1b"
+          "f\x1b"
+          "f0\r"},
+         "912 340",
+         "+917"},
+        {"rxvt's Alt with the arrows",
+         {"12 34\x1b\x1b[D\x1b\x1b[D9\x1b\x1b[C\x1b\x1b[C0\r"},
+         "912 340",
+         "+917"},
+        {"Esc twice clears, and the key after it counts",
+         {"99\x1b\x1b"
+          "7\r"},
+         "7",
+         "+12"},
+        {"keys that do nothing",
+         {"1\x1b[17~\x1b[5;5~\x1bx\x1b[M !!\x1b[<0;12;5M\x07\x1b[1;2P"
+          "2\r"},
+         "12",
          "+17"},
-        {"the Linux console's F1 to F5 without a history, and F7", {"1\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E\x1b[18~" "2\r"},
-         "12", "+17"},
-        {"rxvt's Shift+Home and Ctrl+End", {"12\x1b[7$" "3\x1b[8^\r"}, "3", "+8"},
+        {"the Linux console's F1 to F5 without a history, and F7",
+         {"1\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E\x1b[18~"
+          "2\r"},
+         "12",
+         "+17"},
+        {"rxvt's Shift+Home and Ctrl+End",
+         {"12\x1b[7$"
+          "3\x1b[8^\r"},
+         "3",
+         "+8"},
         {"Ctrl+Home", {"1234\x1b[D\x1b[1;5H\r"}, "4", "+9"},
-        {"Ctrl+Shift+Left", {"12 34\x1b[1;6D" "9\r"}, "12 934", "+17"},
+        {"Ctrl+Shift+Left",
+         {"12 34\x1b[1;6D"
+          "9\r"},
+         "12 934",
+         "+17"},
         {"a tab, as blanks to the next multiple of 8", {"1\t2\r"}, "1       2", "+6"},
-        {"a UTF-8 character is one", {"1\xc3\xa9\x1b[D\x1b[D" "2\r"}, "21\xc3\xa9", "+26"},
+        {"a UTF-8 character is one",
+         {"1\xc3\xa9\x1b[D\x1b[D"
+          "2\r"},
+         "21\xc3\xa9",
+         "+26"},
         {"Enter in the middle of the entry ends it whole", {"123\x1b[D\x1b[D\r"}, "123", "+128"},
-        {"a byte that starts no UTF-8 character is dropped", {"1\xc3" "2\x80" "3\r"}, "123", "+128"},
-        {"a NUL does nothing", {std::string("1\0" "2\r", 4)}, "12", "+17"},
-        {"Esc and a key at once are Alt with it, which does nothing", {"1\x1b" "23\r"}, "13", "+18"},
+        {"a byte that starts no UTF-8 character is dropped",
+         {"1\xc3"
+          "2\x80"
+          "3\r"},
+         "123",
+         "+128"},
+        {"a NUL does nothing",
+         {std::string("1\0"
+                      "2\r",
+                      4)},
+         "12",
+         "+17"},
+        {"Esc and a key at once are Alt with it, which does nothing",
+         {"1\x1b"
+          "23\r"},
+         "13",
+         "+18"},
         {"a sequence broken off by a pause does nothing", {"1\x1b[1", "2\r"}, "12", "+17"},
     };
     const char* homes[] = {"\x1b[H", "\x1b[1~", "\x1bOH", "\x1b[7~", "\x01"};
     const char* ends[] = {"\x1b[F", "\x1b[4~", "\x1bOF", "\x1b[8~", "\x05"};
     for (int i = 0; i < 5; ++i) {
-        cases.push_back({"a form of Home and of End", {std::string("23") + homes[i] + "1" + ends[i] + "4\r"},
-                         "1234", "+1239"});
+        cases.push_back({"a form of Home and of End",
+                         {std::string("23") + homes[i] + "1" + ends[i] + "4\r"},
+                         "1234",
+                         "+1239"});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -89,9 +165,9 @@ TEST_F(LineEditingTest, EditingKeysInAddtwo) {
         TypeParts(session, c.parts);
         TypeParts(session, {"5\r"});
         EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
-        EXPECT_EQ(RenderScreen(session.Screen()),
-                  Row(Indent(kFirst + c.shown)) + Row(Indent(kSecond + "5")) + Row("") +
-                      Row(Indent(kSum + c.sum)) + Cursor(4, 0));
+        EXPECT_EQ(RenderScreen(session.Screen()), Row(Indent(kFirst + c.shown)) +
+                                                      Row(Indent(kSecond + "5")) + Row("") +
+                                                      Row(Indent(kSum + c.sum)) + Cursor(4, 0));
     }
 }
 
@@ -106,12 +182,16 @@ TEST_F(LineEditingTest, TheBytesOfTypingAndOfEdits) {
     };
     const Case cases[] = {
         {"typed straight through", {"1", "2", "\r"}, "12\r\n"},
-        {"Left is BS; an insert writes the rest again and goes back", {"1", "2", "\x1b[D", "3", "\r"},
+        {"Left is BS; an insert writes the rest again and goes back",
+         {"1", "2", "\x1b[D", "3", "\r"},
          "12\b32\b\r\n"},
-        {"Home is three BS, Right writes the character again", {"1", "2", "3", "\x01", "\x06", "\r"},
+        {"Home is three BS, Right writes the character again",
+         {"1", "2", "3", "\x01", "\x06", "\r"},
          "123\b\b\b1\r\n"},
         {"Backspace at the end blanks the cell", {"1", "2", "\x7f", "\r"}, "12\b \b\r\n"},
-        {"Esc erases the entry's cells", {"1", "2", "3", "4", "\x1b", "\r"}, "1234\x1b[4D\x1b[4X\r\n"},
+        {"Esc erases the entry's cells",
+         {"1", "2", "3", "4", "\x1b", "\r"},
+         "1234\x1b[4D\x1b[4X\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -132,9 +212,9 @@ TEST_F(LineEditingTest, APasteOfTwoLinesGivesTheScreenOfTwoTypedOnes) {
     PtySession session(ProgramPath("addtwo"));
     TypeParts(session, {"12\r-5\r"});
     EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
-    EXPECT_EQ(RenderScreen(session.Screen()),
-              Row(Indent(kFirst + "12")) + Row(Indent(kSecond + "-5")) + Row("") +
-                  Row(Indent(kSum + "+7")) + Cursor(4, 0));
+    EXPECT_EQ(RenderScreen(session.Screen()), Row(Indent(kFirst + "12")) +
+                                                  Row(Indent(kSecond + "-5")) + Row("") +
+                                                  Row(Indent(kSum + "+7")) + Cursor(4, 0));
 }
 
 // The pause's flush discards what the layer holds too: an Enter pasted with
@@ -181,7 +261,10 @@ TEST_F(LineEditingTest, HistoryInReadten) {
         {std::string(up), "20"},
         {std::string(up) + up + up + up + up, "1"},
         {std::string(down), ""},
-        {std::string(up) + up + "\x1b" "[D3", "32"},
+        {std::string(up) + up +
+             "\x1b"
+             "[D3",
+         "32"},
     };
     ExpectReadtenShows(entries, "+1+2+2+1+2+20+20+1+0+32");
 }
@@ -193,15 +276,19 @@ TEST_F(LineEditingTest, HistoryInReadten) {
 TEST_F(LineEditingTest, TheConsolesHistoryKeysInReadten) {
     const std::vector<ReadtenEntry> entries = {
         {"123", "123"},
-        {"9\x1b[13~", "923"},                // rxvt's F3
-        {"\x1bOP\x1bOQ" "3", "92"},          // F1, F2 and 3
-        {"45\x1b[H\x1bOS" "5", "5"},          // Home, F4 and 5
-        {"\x1b[5~", "123"},                   // Page Up
-        {"9\x1b[19~", "92"},                  // F8
-        {"\x1b[15~", "5"},                    // F5
-        {"1234\x1b[D\x1b[D\x1b[7^", "34"},    // rxvt's Ctrl+Home
-        {"1234\x1b[H\x1b[C\x1b[1;5F", "1"},   // Ctrl+End
-        {"\x1b[[E", "1"},                     // the Linux console's F5
+        {"9\x1b[13~", "923"},  // rxvt's F3
+        {"\x1bOP\x1bOQ"
+         "3",
+         "92"},  // F1, F2 and 3
+        {"45\x1b[H\x1bOS"
+         "5",
+         "5"},                               // Home, F4 and 5
+        {"\x1b[5~", "123"},                  // Page Up
+        {"9\x1b[19~", "92"},                 // F8
+        {"\x1b[15~", "5"},                   // F5
+        {"1234\x1b[D\x1b[D\x1b[7^", "34"},   // rxvt's Ctrl+Home
+        {"1234\x1b[H\x1b[C\x1b[1;5F", "1"},  // Ctrl+End
+        {"\x1b[[E", "1"},                    // the Linux console's F5
     };
     ExpectReadtenShows(entries, "+123+923+92+5+123+92+5+34+1+1");
 }
@@ -215,21 +302,41 @@ TEST_F(LineEditingTest, AWrappedEntryEditedInItsMiddle) {
         std::string first_row;   // the entry's part of row 0
         std::string second_row;  // row 1
         std::string delivered;
-        e2e::Cursor cursor;      // before Enter
+        e2e::Cursor cursor;  // before Enter
     };
     const std::string typed = "abcdefghijklmnop";
     const Case cases[] = {
         {"typed straight through", "", "abcdefgh", "ijklmnop", typed, {1, 8}},
         {"an insert on the first row moves a character onto the second",
-         "\x01\x1b[C\x1b[C\x1b[CX", "abcXdefg", "hijklmnop", "abcXdefghijklmnop", {0, 76}},
-        {"a delete on the first row takes one back", "\x01\x1b[3~", "bcdefghi", "jklmnop",
-         "bcdefghijklmnop", {0, 72}},
-        {"Left across the row's start", "\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D",
-         "abcdefgh", "ijklmnop", typed, {0, 79}},
-        {"overwriting at the row's end", "\x01\x1b[2~\x05\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[DZ",
-         "abcdefgZ", "ijklmnop", "abcdefgZijklmnop", {1, 0}},
-        {"Backspace back onto the first row", "\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f", "abcdefg", "",
-         "abcdefg", {0, 79}},
+         "\x01\x1b[C\x1b[C\x1b[CX",
+         "abcXdefg",
+         "hijklmnop",
+         "abcXdefghijklmnop",
+         {0, 76}},
+        {"a delete on the first row takes one back",
+         "\x01\x1b[3~",
+         "bcdefghi",
+         "jklmnop",
+         "bcdefghijklmnop",
+         {0, 72}},
+        {"Left across the row's start",
+         "\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D",
+         "abcdefgh",
+         "ijklmnop",
+         typed,
+         {0, 79}},
+        {"overwriting at the row's end",
+         "\x01\x1b[2~\x05\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D\x1b[DZ",
+         "abcdefgZ",
+         "ijklmnop",
+         "abcdefgZijklmnop",
+         {1, 0}},
+        {"Backspace back onto the first row",
+         "\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f",
+         "abcdefg",
+         "",
+         "abcdefg",
+         {0, 79}},
         {"Ctrl+U from the second row", "\x1b[D\x1b[D\x15", "op", "", "op", {0, 72}},
         {"Esc", "\x1b", "", "", "", {0, 72}},
     };
@@ -240,7 +347,8 @@ TEST_F(LineEditingTest, AWrappedEntryEditedInItsMiddle) {
         if (!c.keys.empty()) TypeParts(session, {c.keys});
         ASSERT_EQ(session.WaitForInput(), kLineReadMode);
         const ScreenSnapshot screen = session.Screen();
-        EXPECT_EQ(screen.RowText(0).substr(70), "> " + c.first_row + std::string(8 - c.first_row.size(), ' '));
+        EXPECT_EQ(screen.RowText(0).substr(70),
+                  "> " + c.first_row + std::string(8 - c.first_row.size(), ' '));
         EXPECT_EQ(Row(screen.RowText(1)), Row(c.second_row));
         EXPECT_EQ(screen.cursor, c.cursor);
         session.Type("\r");
@@ -340,8 +448,10 @@ TEST_F(LineEditingTest, AMebibytePastedAtOnce) {
 // Where the console would not edit, the terminal's own line mode still does:
 // TERM=dumb, and output that goes elsewhere.
 TEST_F(LineEditingTest, TheTerminalsLineModeWhereTheLayerDoesNotEdit) {
-    const std::string program = test_support::ShellCommand(test_support::TargetCommand(ProgramPath("addtwo")));
-    const std::vector<std::string> commands = {"TERM=dumb exec " + program, "exec " + program + " >/dev/null"};
+    const std::string program =
+        test_support::ShellCommand(test_support::TargetCommand(ProgramPath("addtwo")));
+    const std::vector<std::string> commands = {"TERM=dumb exec " + program,
+                                               "exec " + program + " >/dev/null"};
     for (const std::string& command : commands) {
         SCOPED_TRACE(command);
         PtySession session(kHostProgram, "/bin/sh", {"-c", command});
@@ -369,7 +479,7 @@ TEST_F(LineEditingTest, TheModeComesBackWhenTheProgramIsEndedDuringAnEdit) {
         std::string key;  // typed instead of sent, when not empty
     };
     const Case cases[] = {
-        {"SIGTERM", SIGTERM, ""}, {"SIGHUP", SIGHUP, ""}, {"SIGINT", SIGINT, ""},
+        {"SIGTERM", SIGTERM, ""}, {"SIGHUP", SIGHUP, ""},     {"SIGINT", SIGINT, ""},
         {"SIGQUIT", SIGQUIT, ""}, {"Ctrl+C", SIGINT, "\x03"}, {"Ctrl+\\", SIGQUIT, "\x1c"},
     };
     for (const Case& c : cases) {

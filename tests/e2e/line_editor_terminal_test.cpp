@@ -134,7 +134,8 @@ char ProcessState(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const std::size_t after_name = text.rfind(')');
-    return after_name == std::string::npos || after_name + 2 >= text.size() ? '?' : text[after_name + 2];
+    return after_name == std::string::npos || after_name + 2 >= text.size() ? '?'
+                                                                            : text[after_name + 2];
 }
 
 void WaitUntilStopped(pid_t pid) {
@@ -157,7 +158,8 @@ TEST_F(LineEditorTerminalTest, AHandlerHeldDuringADrawingHasTheEntryDrawnAgainAf
     ASSERT_EQ(session.WaitForInput(), kLineReadMode);
     session.Type("\x13");  // the terminal holds what is written from now on
     session.Type("X");
-    for (int tries = 0; tries < 10000 && !(BlockedInWrite(session.Pid()) && ProcessState(session.Pid()) == 'S');
+    for (int tries = 0;
+         tries < 10000 && !(BlockedInWrite(session.Pid()) && ProcessState(session.Pid()) == 'S');
          ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -191,7 +193,8 @@ TEST_F(LineEditorTerminalTest, AContinueWithoutAStopLeavesTheEntryAfterItsPrompt
         EXPECT_EQ(RenderScreen(session.Screen()), Row("   > hello") + CursorAt(0, 10));
         session.Type("!\r");
         EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
-        EXPECT_EQ(RenderScreen(session.Screen()), Row("   > hello!") + Row("[hello!]") + CursorAt(2, 0));
+        EXPECT_EQ(RenderScreen(session.Screen()),
+                  Row("   > hello!") + Row("[hello!]") + CursorAt(2, 0));
     }
 }
 
@@ -316,7 +319,8 @@ int RowsShowing(const ScreenSnapshot& screen, const std::string& text) {
 // 0 below the entry, and with the terminal's mode as it found it.
 TEST_F(LineEditorTerminalTest, AnEndBySignalLeavesTheCursorBelowTheEntry) {
     if (!test_support::EmulatorWords().empty()) {
-        GTEST_SKIP() << "an emulator writes a line of its own on the terminal when a signal ends its program";
+        GTEST_SKIP() << "an emulator writes a line of its own on the terminal when a signal ends "
+                        "its program";
     }
     NoCores();
     for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
@@ -341,7 +345,8 @@ TEST_F(LineEditorTerminalTest, AnEndBySignalLeavesTheCursorBelowTheEntry) {
 // `fg` has the entry drawn again. The shell tells of each stop at once (set -b).
 TEST_F(LineEditorTerminalTest, BgDrawsNothingAndFgDrawsTheEntryAgain) {
     if (!test_support::EmulatorWords().empty()) {
-        GTEST_SKIP() << "the shell's job lines name the emulator's long command, which moves the rows compared";
+        GTEST_SKIP() << "the shell's job lines name the emulator's long command, which moves the "
+                        "rows compared";
     }
     ShellJob job("set -b;");
     PtySession& shell = job.Shell();
@@ -351,8 +356,9 @@ TEST_F(LineEditorTerminalTest, BgDrawsNothingAndFgDrawsTheEntryAgain) {
     shell.Type("\x1a");
     shell.WaitForScreenText("Stopped");
     shell.Type("bg\r");
-    shell.WaitForScreen([](const ScreenSnapshot& screen) { return RowsShowing(screen, "Stopped") == 2; },
-                        "a second stop");
+    shell.WaitForScreen(
+        [](const ScreenSnapshot& screen) { return RowsShowing(screen, "Stopped") == 2; },
+        "a second stop");
     job.WaitForTheShell();
     const ScreenSnapshot in_background = shell.Screen();
     EXPECT_EQ(RowsShowing(in_background, "qz"), 1) << RenderScreen(in_background);
@@ -360,7 +366,8 @@ TEST_F(LineEditorTerminalTest, BgDrawsNothingAndFgDrawsTheEntryAgain) {
     shell.Type("fg\r");
     ASSERT_EQ(shell.WaitForInput(), kLineReadMode);
     const ScreenSnapshot continued = shell.Screen();
-    EXPECT_EQ(continued.RowText(continued.cursor.row).substr(0, 2), "qz") << RenderScreen(continued);
+    EXPECT_EQ(continued.RowText(continued.cursor.row).substr(0, 2), "qz")
+        << RenderScreen(continued);
     EXPECT_EQ(continued.cursor.col, 2);
     shell.Type("!\r");
     shell.WaitForScreenText("[qz!]");
@@ -381,13 +388,36 @@ TEST_F(LineEditorTerminalTest, KeysSplitByPauses) {
         std::string delivered;
     };
     const Case cases[] = {
-        {"a two-byte character split by 20 ms", {"a\xc3", "\xa9" "b\r"}, milliseconds(20), "a\xc3\xa9" "b"},
-        {"a two-byte character split by 120 ms", {"a\xc3", "\xa9" "b\r"}, milliseconds(120), "a\xc3\xa9" "b"},
-        {"a four-byte character, each byte 120 ms apart", {"a\xf0", "\x9f", "\x98", "\x80" "b\r"},
-         milliseconds(120), "a\xf0\x9f\x98\x80" "b"},
-        {"a lead byte and a byte that cannot continue it", {"a\xc3", "b\r"}, milliseconds(120), "ab"},
+        {"a two-byte character split by 20 ms",
+         {"a\xc3",
+          "\xa9"
+          "b\r"},
+         milliseconds(20),
+         "a\xc3\xa9"
+         "b"},
+        {"a two-byte character split by 120 ms",
+         {"a\xc3",
+          "\xa9"
+          "b\r"},
+         milliseconds(120),
+         "a\xc3\xa9"
+         "b"},
+        {"a four-byte character, each byte 120 ms apart",
+         {"a\xf0", "\x9f", "\x98",
+          "\x80"
+          "b\r"},
+         milliseconds(120),
+         "a\xf0\x9f\x98\x80"
+         "b"},
+        {"a lead byte and a byte that cannot continue it",
+         {"a\xc3", "b\r"},
+         milliseconds(120),
+         "ab"},
         {"Left split by 20 ms", {"ab\x1b", "[D", "c\r"}, milliseconds(20), "acb"},
-        {"Esc, then 120 ms, then the rest of Left", {"ab\x1b", "[D", "c\r"}, milliseconds(120), "[Dc"},
+        {"Esc, then 120 ms, then the rest of Left",
+         {"ab\x1b", "[D", "c\r"},
+         milliseconds(120),
+         "[Dc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -398,7 +428,8 @@ TEST_F(LineEditorTerminalTest, KeysSplitByPauses) {
             session.Type(c.parts[i]);
         }
         EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
-        EXPECT_EQ(session.Screen().RowText(1).substr(0, c.delivered.size() + 2), "[" + c.delivered + "]");
+        EXPECT_EQ(session.Screen().RowText(1).substr(0, c.delivered.size() + 2),
+                  "[" + c.delivered + "]");
     }
 }
 
@@ -409,7 +440,8 @@ TEST_F(LineEditorTerminalTest, KeysSplitByPauses) {
 class TmuxPane {
 public:
     explicit TmuxPane(const std::vector<std::string>& options)
-        : socket_("console80-test-" + std::to_string(getpid()) + "-" + std::to_string(++panes_started)),
+        : socket_("console80-test-" + std::to_string(getpid()) + "-" +
+                  std::to_string(++panes_started)),
           session_(kHostProgram, "/usr/bin/env", Arguments(socket_, options)) {
         for (int tries = 0; tries < 5000 && PanePid() <= 0; ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -448,7 +480,8 @@ public:
 
 private:
     int PaneWidth() const {
-        const int fd = open(("/proc/" + std::to_string(PanePid()) + "/fd/0").c_str(), O_RDONLY | O_NOCTTY);
+        const int fd =
+            open(("/proc/" + std::to_string(PanePid()) + "/fd/0").c_str(), O_RDONLY | O_NOCTTY);
         winsize size{};
         const bool known = fd >= 0 && ioctl(fd, TIOCGWINSZ, &size) == 0;
         if (fd >= 0) close(fd);
@@ -468,9 +501,11 @@ private:
         return pending_lines == 2;
     }
 
-    static std::vector<std::string> Arguments(const std::string& socket, const std::vector<std::string>& options) {
-        std::vector<std::string> args = {"TERM=xterm", "/usr/bin/tmux", "-f", "/dev/null", "-L", socket,
-                                          "new-session", "-x", "80", "-y", "25"};
+    static std::vector<std::string> Arguments(const std::string& socket,
+                                              const std::vector<std::string>& options) {
+        std::vector<std::string> args = {"TERM=xterm", "/usr/bin/tmux", "-f", "/dev/null", "-L",
+                                         socket,       "new-session",   "-x", "80",        "-y",
+                                         "25"};
         for (std::string& word : test_support::TargetCommand(EditorFixture(), options)) {
             args.push_back(std::move(word));
         }
@@ -485,12 +520,15 @@ private:
         if (pipe == nullptr) return "";
         std::string output;
         char buffer[4096];
-        for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
+        for (std::size_t got; (got = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+            output.append(buffer, got);
         pclose(pipe);
         return output;
     }
 
-    pid_t PanePid() const { return static_cast<pid_t>(std::atoi(Tmux({"display", "-p", "#{pane_pid}"}).c_str())); }
+    pid_t PanePid() const {
+        return static_cast<pid_t>(std::atoi(Tmux({"display", "-p", "#{pane_pid}"}).c_str()));
+    }
 
     // read(2) of standard input.
     bool BlockedInRead() const {
@@ -517,12 +555,13 @@ private:
         int x = 0;
         int y = 0;
         int history = 0;
-        std::sscanf(Tmux({"display", "-p", "#{cursor_x} #{cursor_y} #{history_size}"}).c_str(), "%d %d %d", &x,
-                    &y, &history);
+        std::sscanf(Tmux({"display", "-p", "#{cursor_x} #{cursor_y} #{history_size}"}).c_str(),
+                    "%d %d %d", &x, &y, &history);
         return rendered + CursorAt(history + y, x);
     }
 
-    static inline int panes_started = 0;  // each pane its own server: one ending is not the next one's
+    static inline int panes_started =
+        0;  // each pane its own server: one ending is not the next one's
     std::string socket_;
     PtySession session_;
 };
@@ -543,19 +582,34 @@ struct ResizeCase {
 std::vector<ResizeCase> ResizeCases() {
     const std::string prompt = "prompt=Enter an integer 1: ";
     return {
-        {"100 characters, narrower", {}, std::string(100, 'x'), 60,
+        {"100 characters, narrower",
+         {},
+         std::string(100, 'x'),
+         60,
          Row("> " + std::string(58, 'x')) + Row(std::string(42, 'x')) + CursorAt(1, 42),
          Row("> " + std::string(58, 'x')) + Row(std::string(42, 'x')) + CursorAt(1, 42)},
-        {"100 characters, narrower by more than the second row", {}, std::string(100, 'x'), 50,
+        {"100 characters, narrower by more than the second row",
+         {},
+         std::string(100, 'x'),
+         50,
          Row("> " + std::string(48, 'x')) + Row(std::string(50, 'x')) + Row("xx") + CursorAt(2, 2),
          Row("> " + std::string(48, 'x')) + Row(std::string(50, 'x')) + Row("xx") + CursorAt(2, 2)},
-        {"100 characters, wider", {}, std::string(100, 'x'), 120,
+        {"100 characters, wider",
+         {},
+         std::string(100, 'x'),
+         120,
          Row("> " + std::string(100, 'x')) + CursorAt(0, 102),
          Row("> " + std::string(100, 'x')) + CursorAt(0, 102)},
-        {"100 characters, the cursor at the start, narrower", {}, std::string(100, 'x') + "\x01", 60,
+        {"100 characters, the cursor at the start, narrower",
+         {},
+         std::string(100, 'x') + "\x01",
+         60,
          Row("> " + std::string(58, 'x')) + Row(std::string(42, 'x')) + CursorAt(0, 2),
          Row("> " + std::string(58, 'x')) + Row(std::string(42, 'x')) + CursorAt(0, 2)},
-        {"the prompt cut by the new width", {"column=20", prompt}, "12345", 30,
+        {"the prompt cut by the new width",
+         {"column=20", prompt},
+         "12345",
+         30,
          Row(std::string(20, ' ') + "Enter an i") + Row("12345") + CursorAt(1, 5),
          Row(std::string(20, ' ') + "Enter an i") + Row("nteger 1: 12345") + CursorAt(1, 15)},
     };
@@ -569,14 +623,16 @@ TEST_F(LineEditorTerminalTest, AResizeOnATerminalThatKeepsItsRows) {
         session.Type(c.keys);
         ASSERT_EQ(session.WaitForInput(), kLineReadMode);
         session.Resize(25, c.width);
-        session.WaitForScreen([&](const ScreenSnapshot& screen) { return screen.cols == c.width; }, "the new width");
+        session.WaitForScreen([&](const ScreenSnapshot& screen) { return screen.cols == c.width; },
+                              "the new width");
         ASSERT_EQ(session.WaitForInput(), kLineReadMode);
         EXPECT_EQ(RenderScreen(session.Screen()), c.kept);
     }
 }
 
 TEST_F(LineEditorTerminalTest, AResizeOnATerminalThatRewrapsItsRows) {
-    if (access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "no tmux: tools/setup --test installs it";
+    if (access("/usr/bin/tmux", X_OK) != 0)
+        GTEST_SKIP() << "no tmux: tools/setup --test installs it";
     for (const ResizeCase& c : ResizeCases()) {
         SCOPED_TRACE(c.what);
         TmuxPane pane(c.options);
@@ -600,7 +656,9 @@ struct Step {
     int signal = 0;
 };
 Step Keys(std::string keys) { return {Step::Kind::kKeys, std::move(keys)}; }
-Step After(int pause_ms, std::string keys) { return {Step::Kind::kKeysAfter, std::move(keys), pause_ms}; }
+Step After(int pause_ms, std::string keys) {
+    return {Step::Kind::kKeysAfter, std::move(keys), pause_ms};
+}
 Step Send(int signal) { return {Step::Kind::kSignal, "", 0, signal}; }
 
 std::string Up(int times) {
@@ -623,57 +681,125 @@ struct Condition {
 
 std::vector<Condition> Conditions() {
     const std::string x100(100, 'x');
-    const std::string edited = "ab\x1b[D" "c\r";
+    const std::string edited =
+        "ab\x1b[D"
+        "c\r";
     std::vector<Condition> conditions = {
-        {"the program's own echo off: the terminal's line mode, nothing shown", {"noecho"},
-         {Keys("secret\r")}, {"> [secret]"}, {.canonical = true, .echo = false, .signals = true}},
-        {"-onlcr: Enter from the entry's first row", {"-onlcr"}, {Keys(x100), Keys("\x01"), Keys("\r")},
-         {"> " + std::string(78, 'x'), std::string(22, 'x'), "[" + std::string(79, 'x'), std::string(21, 'x') + "]"}},
-        {"a prompt ending at the last column", {"column=78"}, {Keys("ab"), Keys("\x1b[D" "c\r")},
+        {"the program's own echo off: the terminal's line mode, nothing shown",
+         {"noecho"},
+         {Keys("secret\r")},
+         {"> [secret]"},
+         {.canonical = true, .echo = false, .signals = true}},
+        {"-onlcr: Enter from the entry's first row",
+         {"-onlcr"},
+         {Keys(x100), Keys("\x01"), Keys("\r")},
+         {"> " + std::string(78, 'x'), std::string(22, 'x'), "[" + std::string(79, 'x'),
+          std::string(21, 'x') + "]"}},
+        {"a prompt ending at the last column",
+         {"column=78"},
+         {Keys("ab"), Keys("\x1b[D"
+                           "c\r")},
          {std::string(78, ' ') + "> ", "acb", "[acb]"}},
-        {"a prompt ending at the last cell", {"row=24", "column=78"}, {Keys("ab"), Keys("\x1b[D" "c\r")},
+        {"a prompt ending at the last cell",
+         {"row=24", "column=78"},
+         {Keys("ab"), Keys("\x1b[D"
+                           "c\r")},
          {std::string(78, ' ') + "> ", "acb", "[acb]"}},
-        {"a handler that writes nothing", {"usr1=quiet"},
-         {Keys("hello"), Keys(Left(2)), Send(SIGUSR1), Keys("!\r")}, {"> hel!lo", "[hel!lo]"}},
-        {"a handler that writes nothing, no answer from the terminal", {"usr1=quiet"},
-         {Keys("hello"), Keys(Left(2)), Send(SIGUSR1), Keys("!\r")}, {"> hel!lo", "[hel!lo]"}, kLineReadMode, false},
-        {"a handler that writes", {"usr1=write"},
+        {"a handler that writes nothing",
+         {"usr1=quiet"},
+         {Keys("hello"), Keys(Left(2)), Send(SIGUSR1), Keys("!\r")},
+         {"> hel!lo", "[hel!lo]"}},
+        {"a handler that writes nothing, no answer from the terminal",
+         {"usr1=quiet"},
+         {Keys("hello"), Keys(Left(2)), Send(SIGUSR1), Keys("!\r")},
+         {"> hel!lo", "[hel!lo]"},
+         kLineReadMode,
+         false},
+        {"a handler that writes",
+         {"usr1=write"},
          {Keys("hello world"), Keys(Left(5)), Send(SIGUSR1), Keys("\r")},
          {"> hello [U]hello world", "[hello world]"}},
-        {"a handler that writes, no answer from the terminal", {"usr1=write"},
+        {"a handler that writes, no answer from the terminal",
+         {"usr1=write"},
          {Keys("hello world"), Keys(Left(5)), Send(SIGUSR1), Keys("\r")},
-         {"> hello [U]hello world", "[hello world]"}, kLineReadMode, false},
-        {"a handler of a borrowed signal that writes nothing", {"int=quiet"},
-         {Keys("hello"), Keys(Left(2)), Send(SIGINT), Keys("!\r")}, {"> hel!lo", "[hel!lo]"}},
-        {"a handler of a borrowed signal that writes nothing, no answer from the terminal", {"int=quiet"},
-         {Keys("hello"), Keys(Left(2)), Send(SIGINT), Keys("!\r")}, {"> hel!lo", "[hel!lo]"}, kLineReadMode, false},
-        {"a handler of a borrowed signal that writes", {"int=write"},
+         {"> hello [U]hello world", "[hello world]"},
+         kLineReadMode,
+         false},
+        {"a handler of a borrowed signal that writes nothing",
+         {"int=quiet"},
+         {Keys("hello"), Keys(Left(2)), Send(SIGINT), Keys("!\r")},
+         {"> hel!lo", "[hel!lo]"}},
+        {"a handler of a borrowed signal that writes nothing, no answer from the terminal",
+         {"int=quiet"},
+         {Keys("hello"), Keys(Left(2)), Send(SIGINT), Keys("!\r")},
+         {"> hel!lo", "[hel!lo]"},
+         kLineReadMode,
+         false},
+        {"a handler of a borrowed signal that writes",
+         {"int=write"},
          {Keys("hello world"), Keys(Left(5)), Send(SIGINT), Keys("\r")},
          {"> hello [U]hello world", "[hello world]"}},
-        {"a handler of a borrowed signal that writes, no answer from the terminal", {"int=write"},
+        {"a handler of a borrowed signal that writes, no answer from the terminal",
+         {"int=write"},
          {Keys("hello world"), Keys(Left(5)), Send(SIGINT), Keys("\r")},
-         {"> hello [U]hello world", "[hello world]"}, kLineReadMode, false},
-        {"SIGCONT alone", {"column=3"}, {Keys("hello"), Send(SIGCONT), Keys("!\r")}, {"   > hello!", "[hello!]"}},
-        {"SIGTSTP with no shell to stop the program", {"column=3"}, {Keys("hello"), Send(SIGTSTP), Keys("!\r")},
+         {"> hello [U]hello world", "[hello world]"},
+         kLineReadMode,
+         false},
+        {"SIGCONT alone",
+         {"column=3"},
+         {Keys("hello"), Send(SIGCONT), Keys("!\r")},
          {"   > hello!", "[hello!]"}},
-        {"a lone Esc under a 1 ms timer without SA_RESTART", {"timer"},
-         {Keys("ab"), Send(SIGUSR2), After(0, "\x1b"), After(150, "c\r")}, {"> c", "[c]"}},
-        {"Left split by 20 ms", {}, {Keys("ab\x1b"), After(20, "[D"), After(20, "c\r")}, {"> acb", "[acb]"}},
-        {"Esc, then 120 ms, then the rest of Left", {}, {Keys("ab\x1b"), After(120, "[D"), After(20, "c\r")},
+        {"SIGTSTP with no shell to stop the program",
+         {"column=3"},
+         {Keys("hello"), Send(SIGTSTP), Keys("!\r")},
+         {"   > hello!", "[hello!]"}},
+        {"a lone Esc under a 1 ms timer without SA_RESTART",
+         {"timer"},
+         {Keys("ab"), Send(SIGUSR2), After(0, "\x1b"), After(150, "c\r")},
+         {"> c", "[c]"}},
+        {"Left split by 20 ms",
+         {},
+         {Keys("ab\x1b"), After(20, "[D"), After(20, "c\r")},
+         {"> acb", "[acb]"}},
+        {"Esc, then 120 ms, then the rest of Left",
+         {},
+         {Keys("ab\x1b"), After(120, "[D"), After(20, "c\r")},
          {"> [Dc", "[[Dc]"}},
-        {"a UTF-8 character split by 20 ms", {}, {Keys("a\xc3"), After(20, "\xa9" "b\r")},
-         {"> a\xc3\xa9" "b", "[a\xc3\xa9" "b]"}},
-        {"a UTF-8 character split by 120 ms", {}, {Keys("a\xc3"), After(120, "\xa9" "b\r")},
-         {"> a\xc3\xa9" "b", "[a\xc3\xa9" "b]"}},
-        {"TERM=dumb: the terminal's line mode", {"term=dumb"}, {Keys("ab\x7f" "c\r")}, {"> ac", "[ac]"},
+        {"a UTF-8 character split by 20 ms",
+         {},
+         {Keys("a\xc3"), After(20,
+                               "\xa9"
+                               "b\r")},
+         {"> a\xc3\xa9"
+          "b",
+          "[a\xc3\xa9"
+          "b]"}},
+        {"a UTF-8 character split by 120 ms",
+         {},
+         {Keys("a\xc3"), After(120,
+                               "\xa9"
+                               "b\r")},
+         {"> a\xc3\xa9"
+          "b",
+          "[a\xc3\xa9"
+          "b]"}},
+        {"TERM=dumb: the terminal's line mode",
+         {"term=dumb"},
+         {Keys("ab\x7f"
+               "c\r")},
+         {"> ac", "[ac]"},
          kLineMode},
-        {"TERM=dumb-emacs-ansi: edited", {"term=dumb-emacs-ansi"}, {Keys(edited)}, {"> acb", "[acb]"}},
+        {"TERM=dumb-emacs-ansi: edited",
+         {"term=dumb-emacs-ansi"},
+         {Keys(edited)},
+         {"> acb", "[acb]"}},
         {"TERM=dumb-old: edited", {"term=dumb-old"}, {Keys(edited)}, {"> acb", "[acb]"}},
     };
     // 51 entries: the oldest is dropped; Up brings back the oldest kept, and
     // Down on the newest recalled one leaves it.
     Condition history{"51 entries, then Down on the newest recalled one", {"lines=53"}, {}, {}};
-    for (int entry = 1; entry <= 51; ++entry) history.steps.push_back(Keys(std::to_string(entry) + "\r"));
+    for (int entry = 1; entry <= 51; ++entry)
+        history.steps.push_back(Keys(std::to_string(entry) + "\r"));
     history.steps.push_back(Keys(Up(51) + "\r"));
     history.steps.push_back(Keys(Up(1) + "\x1b[B\r"));
     history.last_rows = {"> 2", "[2]", "> 51", "[51]"};
@@ -702,10 +828,12 @@ void RunCondition(const Condition& c) {
     std::string expected;
     const int first = screen.cursor.row - static_cast<int>(c.last_rows.size());
     for (std::size_t i = 0; i < c.last_rows.size(); ++i) {
-        shown += Row(first + static_cast<int>(i) >= 0 ? screen.RowText(first + static_cast<int>(i)) : "");
+        shown += Row(first + static_cast<int>(i) >= 0 ? screen.RowText(first + static_cast<int>(i))
+                                                      : "");
         expected += Row(c.last_rows[i]);
     }
-    EXPECT_EQ(shown + CursorAt(0, screen.cursor.col), expected + CursorAt(0, 0)) << RenderScreen(screen);
+    EXPECT_EQ(shown + CursorAt(0, screen.cursor.col), expected + CursorAt(0, 0))
+        << RenderScreen(screen);
 }
 
 // A row whose wait times out fails alone; the others still run.

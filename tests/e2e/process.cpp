@@ -77,7 +77,8 @@ public:
         for (auto& variable : environment) envp.push_back(variable.data());
         envp.push_back(nullptr);
         pid_t pid = -1;
-        const int error = posix_spawn(&pid, argv[0], &actions_, &attributes_, argv.data(), envp.data());
+        const int error =
+            posix_spawn(&pid, argv[0], &actions_, &attributes_, argv.data(), envp.data());
         if (error != 0) {
             throw std::system_error(error, std::generic_category(), "posix_spawn " + path);
         }
@@ -106,7 +107,8 @@ public:
             std::vector<pollfd> fds;
             for (Fd* fd : {&input_, &output_, &errors_}) {
                 if (fd->IsOpen()) {
-                    fds.push_back({fd->get(), static_cast<short>(fd == &input_ ? POLLOUT : POLLIN), 0});
+                    fds.push_back(
+                        {fd->get(), static_cast<short>(fd == &input_ ? POLLOUT : POLLIN), 0});
                 }
             }
             const int ready = poll(fds.data(), fds.size(), MillisecondsUntil(deadline));
@@ -181,14 +183,15 @@ ExitStatus ExitStatus::FromWaitStatus(int wait_status) {
 
 std::ostream& operator<<(std::ostream& out, const ExitStatus& status) {
     if (status.signal != 0) {
-        return out << "killed by signal " << status.signal << " (" << strsignal(status.signal) << ")";
+        return out << "killed by signal " << status.signal << " (" << strsignal(status.signal)
+                   << ")";
     }
     return out << "exit code " << status.code;
 }
 
 int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
@@ -249,8 +252,9 @@ RunResult RunProgram(const std::string& path, const RunOptions& options) {
     if (!finished) {
         KillAndReap(pid);
         throw std::runtime_error(path + " did not finish within " +
-                                 std::to_string(options.timeout.count()) + " ms; standard output so far: \"" +
-                                 result.output + "\"; standard error: \"" + result.errors + "\"");
+                                 std::to_string(options.timeout.count()) +
+                                 " ms; standard output so far: \"" + result.output +
+                                 "\"; standard error: \"" + result.errors + "\"");
     }
     return result;
 }

@@ -74,7 +74,8 @@ ProcessState ReadProcessState(const std::string& pid) {
     if (comm_end == std::string::npos) return result;
     int parent = 0;
     int group = 0;
-    if (std::sscanf(stat.c_str() + comm_end + 1, " %c %d %d", &result.state, &parent, &group) == 3) {
+    if (std::sscanf(stat.c_str() + comm_end + 1, " %c %d %d", &result.state, &parent, &group) ==
+        3) {
         result.group = group;
     }
     return result;
@@ -155,9 +156,11 @@ bool IsBlockedInReadOf(const std::string& pid, dev_t device) {
 unsigned long long ContextSwitches(const std::string& thread) {
     const std::string status = ReadProcFile("/proc/" + thread + "/status");
     unsigned long long total = 0;
-    for (const std::string_view field : {"\nvoluntary_ctxt_switches:", "\nnonvoluntary_ctxt_switches:"}) {
+    for (const std::string_view field :
+         {"\nvoluntary_ctxt_switches:", "\nnonvoluntary_ctxt_switches:"}) {
         const std::size_t at = status.find(field);
-        if (at != std::string::npos) total += std::strtoull(status.c_str() + at + field.size(), nullptr, 10);
+        if (at != std::string::npos)
+            total += std::strtoull(status.c_str() + at + field.size(), nullptr, 10);
     }
     return total;
 }
@@ -240,8 +243,8 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 long ReadCallNumber() { return ReadNumber(); }
 
 std::ostream& operator<<(std::ostream& out, const TerminalMode& mode) {
-    return out << (mode.canonical ? "canonical" : "non-canonical") << (mode.echo ? " echo" : " no-echo")
-               << (mode.signals ? " signals" : " no-signals");
+    return out << (mode.canonical ? "canonical" : "non-canonical")
+               << (mode.echo ? " echo" : " no-echo") << (mode.signals ? " signals" : " no-signals");
 }
 
 PtySession::PtySession(std::string path, std::vector<std::string> args, int rows, int cols)
@@ -392,7 +395,8 @@ ForegroundThreads PtySession::Foreground() const {
 bool PtySession::IsReading(const ForegroundThreads& threads) const {
     // Before the console host's first read, its thread reads a terminal still
     // in line mode, whose cooked keys would never end a console read.
-    if (kConsoleHostReads) return !threads.readers.empty() && threads.all_asleep && !Mode().canonical;
+    if (kConsoleHostReads)
+        return !threads.readers.empty() && threads.all_asleep && !Mode().canonical;
     return !threads.readers.empty();
 }
 
@@ -451,8 +455,8 @@ void PtySession::WaitForScreenText(std::string_view text, std::chrono::milliseco
     }
 }
 
-void PtySession::WaitForScreen(const std::function<bool(const ScreenSnapshot&)>& shown, std::string_view what,
-                               std::chrono::milliseconds timeout) {
+void PtySession::WaitForScreen(const std::function<bool(const ScreenSnapshot&)>& shown,
+                               std::string_view what, std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
     const std::string named(what);
     while (!shown(Screen())) {
@@ -501,7 +505,9 @@ termios NewTerminalSettings() {
     return mode;
 }
 
-void PtySession::Type(std::string_view bytes) { WriteAll(master_.get(), bytes.data(), bytes.size()); }
+void PtySession::Type(std::string_view bytes) {
+    WriteAll(master_.get(), bytes.data(), bytes.size());
+}
 
 ExitStatus PtySession::WaitForExit(std::chrono::milliseconds timeout) {
     if (exit_status_) return *exit_status_;
@@ -552,7 +558,8 @@ void PtyTest::SetUp() {
     const std::string reason = PtyUnavailableReason();
     if (reason.empty()) return;
     if (std::getenv("CI") != nullptr) {
-        FAIL() << "CI must run the terminal tests, but no pseudo-terminal can be opened: " << reason;
+        FAIL() << "CI must run the terminal tests, but no pseudo-terminal can be opened: "
+               << reason;
     }
     GTEST_SKIP() << "no pseudo-terminal can be opened: " << reason;
 }

@@ -28,7 +28,7 @@ namespace e2e {
 struct TerminalMode {
     bool canonical = true;  // input delivered a line at a time
     bool echo = true;
-    bool signals = true;    // Ctrl+C, Ctrl+Z and Ctrl+\ raise their signals
+    bool signals = true;  // Ctrl+C, Ctrl+Z and Ctrl+\ raise their signals
     friend bool operator==(const TerminalMode&, const TerminalMode&) = default;
 };
 std::ostream& operator<<(std::ostream& out, const TerminalMode& mode);
@@ -123,8 +123,8 @@ public:
 
     // Reads the terminal until `shown` holds for the screen, as
     // WaitForScreenText does for a text; `what` names it when it times out.
-    void WaitForScreen(const std::function<bool(const ScreenSnapshot&)>& shown, std::string_view what,
-                       std::chrono::milliseconds timeout = kDefaultTimeout);
+    void WaitForScreen(const std::function<bool(const ScreenSnapshot&)>& shown,
+                       std::string_view what, std::chrono::milliseconds timeout = kDefaultTimeout);
 
     // Writes the bytes as typed keys: "\r" is Enter. Send one input item per WaitForInput.
     void Type(std::string_view bytes);

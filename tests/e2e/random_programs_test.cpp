@@ -160,7 +160,8 @@ std::vector<Place> PlacesDrawn(const std::string& output) {
     std::vector<Place> places;
     ScreenReplay replay;
     std::size_t from = 0;
-    for (std::size_t at = output.find('A'); at != std::string::npos; at = output.find('A', at + 1)) {
+    for (std::size_t at = output.find('A'); at != std::string::npos;
+         at = output.find('A', at + 1)) {
         replay.Write(output.substr(from, at - from));
         const ScreenSnapshot before = replay.Screen();
         replay.Write("A");
@@ -234,7 +235,8 @@ TEST(RandomProgramsPipedTest, EndNormallyWhenOutputIsRefused) {
     std::vector<std::future<RunResult>> paced;
     for (const Output output : refused_outputs) {
         paced.push_back(std::async(std::launch::async, [&randomplaces, output] {
-            return RunProgram(randomplaces, {.output = output, .timeout = std::chrono::seconds(90)});
+            return RunProgram(randomplaces,
+                              {.output = output, .timeout = std::chrono::seconds(90)});
         }));
     }
     for (const std::string program : {"randomints", "randomletters"}) {

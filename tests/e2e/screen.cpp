@@ -19,7 +19,9 @@ struct Look {
 
 bool IsBlank(const Cell& cell) { return cell.text.empty() || cell.text == " "; }
 
-Look FullLook(const Cell& cell) { return {cell.fg, cell.bg, cell.reverse, cell.underline, cell.bold}; }
+Look FullLook(const Cell& cell) {
+    return {cell.fg, cell.bg, cell.reverse, cell.underline, cell.bold};
+}
 
 // The look that counts: an empty cell shows only its background.
 Look LookOf(const Cell& cell) { return cell.text.empty() ? Look{.bg = cell.bg} : FullLook(cell); }

@@ -4,8 +4,8 @@
 // editor to it.
 #pragma once
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,10 +21,33 @@ constexpr std::size_t kLimit = 4095;
 
 // What a key does to the entry.
 enum class Op {
-    kLeft, kRight, kWordLeft, kWordRight, kHome, kEnd, kBackspace, kDelete, kDeleteOrEnd,
-    kInsert, kClear, kUp, kDown, kKillToEnd, kKillToStart, kKillWord, kEnter, kIgnored,
-    kCharacter, kResize,
-    kCopyCharacter, kCopyUpTo, kCopyRest, kDeleteUpTo, kMatch, kOldest, kNewest,
+    kLeft,
+    kRight,
+    kWordLeft,
+    kWordRight,
+    kHome,
+    kEnd,
+    kBackspace,
+    kDelete,
+    kDeleteOrEnd,
+    kInsert,
+    kClear,
+    kUp,
+    kDown,
+    kKillToEnd,
+    kKillToStart,
+    kKillWord,
+    kEnter,
+    kIgnored,
+    kCharacter,
+    kResize,
+    kCopyCharacter,
+    kCopyUpTo,
+    kCopyRest,
+    kDeleteUpTo,
+    kMatch,
+    kOldest,
+    kNewest,
 };
 
 struct Character {
@@ -42,7 +65,7 @@ inline Character CharacterOf(const std::string& bytes) {
     if (static_cast<unsigned char>(bytes[0]) >= 0x80) {
         std::uint32_t code_point = 0;
         console80::editing::DecodeUtf8(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                      bytes.size(), &code_point);
+                                       bytes.size(), &code_point);
         c.columns = console80::editing::ColumnsOf(code_point);
     }
     return c;
@@ -68,7 +91,8 @@ struct Model {
     std::size_t back = 0;
     bool edited = false;
     std::size_t length = 0;  // of the entry, in bytes
-    std::size_t changes = 0;  // counts every change of the characters, so that a check can skip an unchanged entry
+    std::size_t changes =
+        0;  // counts every change of the characters, so that a check can skip an unchanged entry
 
     // The entry's length in bytes, kept as it changes: counted afresh, every
     // key of a long entry would cost the whole entry.
@@ -144,7 +168,8 @@ struct Model {
     }
     void Remember() {
         const std::string text = Text();
-        if (text.empty() || (back != 0 && !edited) || (!history.empty() && history.back() == text)) {
+        if (text.empty() || (back != 0 && !edited) ||
+            (!history.empty() && history.back() == text)) {
             return;
         }
         std::size_t used = text.size();
@@ -173,7 +198,8 @@ struct Model {
         Remove(cursor, replaced_end);
         ++changes;
         edited = true;
-        characters.insert(characters.begin() + static_cast<long>(cursor), previous.begin() + static_cast<long>(from),
+        characters.insert(characters.begin() + static_cast<long>(cursor),
+                          previous.begin() + static_cast<long>(from),
                           previous.begin() + static_cast<long>(to));
         length += copied;
         cursor += to - from;
@@ -187,7 +213,8 @@ struct Model {
         std::size_t to = op == Op::kCopyCharacter ? at + 1 : previous.size();
         if (op == Op::kCopyUpTo) {
             to = at + 1;
-            while (to < previous.size() && FirstCodePoint(previous[to].bytes, utf8) != character) ++to;
+            while (to < previous.size() && FirstCodePoint(previous[to].bytes, utf8) != character)
+                ++to;
             if (to == previous.size()) return;
         }
         CopyFrom(previous, at, to);
@@ -195,7 +222,8 @@ struct Model {
     void DeleteUpTo(const std::string& character) {
         if (cursor >= characters.size()) return;
         std::size_t to = cursor + 1;
-        while (to < characters.size() && FirstCodePoint(characters[to].bytes, utf8) != character) ++to;
+        while (to < characters.size() && FirstCodePoint(characters[to].bytes, utf8) != character)
+            ++to;
         if (to < characters.size()) Remove(cursor, to);
     }
     // F8: the next older entry that starts with the characters before the
@@ -207,7 +235,9 @@ struct Model {
         for (std::size_t step = 1; step <= count; ++step) {
             const std::size_t k = (back + step - 1) % count + 1;
             const std::string& candidate = history[count - k];
-            if (candidate.compare(0, prefix.size(), prefix) != 0 || candidate.size() < prefix.size()) continue;
+            if (candidate.compare(0, prefix.size(), prefix) != 0 ||
+                candidate.size() < prefix.size())
+                continue;
             // The prefix must end where a character of the candidate ends.
             std::size_t ends = 0;
             std::size_t kept = 0;
@@ -250,27 +280,49 @@ struct Model {
     Outcome Apply(Op op, const std::string& character = "") {
         if (TakeAwaited(op, character)) return Outcome::kGoesOn;
         switch (op) {
-            case Op::kLeft: if (cursor > 0) --cursor; break;
-            case Op::kRight: if (cursor < characters.size()) ++cursor; break;
+            case Op::kLeft:
+                if (cursor > 0) --cursor;
+                break;
+            case Op::kRight:
+                if (cursor < characters.size()) ++cursor;
+                break;
             case Op::kWordLeft: cursor = WordBefore(cursor); break;
             case Op::kWordRight: cursor = NextWord(cursor); break;
             case Op::kHome: cursor = 0; break;
             case Op::kEnd: cursor = characters.size(); break;
             case Op::kBackspace:
-                if (cursor > 0) { Remove(cursor - 1, cursor); --cursor; }
+                if (cursor > 0) {
+                    Remove(cursor - 1, cursor);
+                    --cursor;
+                }
                 break;
-            case Op::kDelete: Remove(cursor, cursor < characters.size() ? cursor + 1 : cursor); break;
+            case Op::kDelete:
+                Remove(cursor, cursor < characters.size() ? cursor + 1 : cursor);
+                break;
             case Op::kDeleteOrEnd:
                 if (characters.empty()) return Outcome::kEnded;
-                if (cursor == characters.size()) { Remember(); return Outcome::kDone; }
+                if (cursor == characters.size()) {
+                    Remember();
+                    return Outcome::kDone;
+                }
                 Remove(cursor, cursor + 1);
                 break;
             case Op::kInsert: overwrite = !overwrite; break;
-            case Op::kClear: Remove(0, characters.size()); cursor = 0; break;
-            case Op::kUp: if (back < history.size()) Recall(back + 1); break;
-            case Op::kDown: if (back > 1) Recall(back - 1); break;
+            case Op::kClear:
+                Remove(0, characters.size());
+                cursor = 0;
+                break;
+            case Op::kUp:
+                if (back < history.size()) Recall(back + 1);
+                break;
+            case Op::kDown:
+                if (back > 1) Recall(back - 1);
+                break;
             case Op::kKillToEnd: Remove(cursor, characters.size()); break;
-            case Op::kKillToStart: Remove(0, cursor); cursor = 0; break;
+            case Op::kKillToStart:
+                Remove(0, cursor);
+                cursor = 0;
+                break;
             case Op::kKillWord: {
                 const std::size_t from = WordBefore(cursor);
                 Remove(from, cursor);
@@ -284,8 +336,12 @@ struct Model {
             case Op::kCopyUpTo:
             case Op::kDeleteUpTo: waiting = op; break;
             case Op::kMatch: RecallMatching(); break;
-            case Op::kOldest: if (!history.empty()) Recall(history.size()); break;
-            case Op::kNewest: if (!history.empty()) Recall(1); break;
+            case Op::kOldest:
+                if (!history.empty()) Recall(history.size());
+                break;
+            case Op::kNewest:
+                if (!history.empty()) Recall(1);
+                break;
             case Op::kIgnored:
             case Op::kResize: break;
         }

@@ -113,7 +113,9 @@ bool IsContinuation(int byte) { return byte >= 0x80 && byte <= 0xBF; }
 // The character of a well-formed UTF-8 sequence: shortest form, no
 // surrogate, at most U+10FFFF; the 8-bit controls U+0080 to U+009F are none.
 bool IsUtf8Character(const std::string& bytes) {
-    const auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
+    const auto b = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i]));
+    };
     std::uint32_t code_point = 0;
     std::uint32_t smallest = 0;
     if (bytes.size() == 2) code_point = b(0) & 0x1F, smallest = 0x80;
@@ -126,10 +128,10 @@ bool IsUtf8Character(const std::string& bytes) {
 
 // An escape sequence as the terminal sent it, or as far as it came.
 struct Sequence {
-    bool csi = false;         // ESC [, else ESC O
-    bool console = false;     // ESC [ [ and a letter
-    std::string parameters;   // the bytes 0x20 to 0x3F before the final byte
-    int final = -1;           // -1 when a pause broke the sequence off
+    bool csi = false;        // ESC [, else ESC O
+    bool console = false;    // ESC [ [ and a letter
+    std::string parameters;  // the bytes 0x20 to 0x3F before the final byte
+    int final = -1;          // -1 when a pause broke the sequence off
 };
 
 // The first two numbers among a sequence's parameters, separated by ';'
@@ -141,7 +143,8 @@ void NumbersOf(const std::string& parameters, unsigned numbers[2]) {
         if (c == ';') {
             ++field;
         } else if (c >= '0' && c <= '9' && field < 2) {
-            numbers[field] = std::min(numbers[field] * 10 + static_cast<unsigned>(c - '0'), 100000000u);
+            numbers[field] =
+                std::min(numbers[field] * 10 + static_cast<unsigned>(c - '0'), 100000000u);
         }
     }
 }
@@ -151,13 +154,32 @@ bool HasPrivateMarker(const std::string& parameters) {
 }
 
 // The keys by name, and xterm's modifier bits: 1 Shift, 2 Alt, 4 Ctrl, 8 Meta.
-enum class Name { kNone, kUp, kDown, kRight, kLeft, kHome, kEnd, kInsert, kDelete, kPageUp, kPageDown,
-                  kF1, kF2, kF3, kF4, kF5, kF8 };
+enum class Name {
+    kNone,
+    kUp,
+    kDown,
+    kRight,
+    kLeft,
+    kHome,
+    kEnd,
+    kInsert,
+    kDelete,
+    kPageUp,
+    kPageDown,
+    kF1,
+    kF2,
+    kF3,
+    kF4,
+    kF5,
+    kF8
+};
 
 Name NameOfNumber(unsigned number) {
     switch (number) {
-        case 1: case 7: return Name::kHome;
-        case 4: case 8: return Name::kEnd;
+        case 1:
+        case 7: return Name::kHome;
+        case 4:
+        case 8: return Name::kEnd;
         case 2: return Name::kInsert;
         case 3: return Name::kDelete;
         case 5: return Name::kPageUp;
@@ -208,10 +230,13 @@ Op OpOfSequence(const Sequence& sequence, bool alt = false) {
         if (sequence.final >= 'A' && sequence.final <= 'E') name = keys[sequence.final - 'A'];
     } else if (HasPrivateMarker(sequence.parameters)) {
         return Op::kIgnored;
-    } else if (sequence.csi && std::string("~^$@").find(static_cast<char>(sequence.final)) != std::string::npos) {
+    } else if (sequence.csi &&
+               std::string("~^$@").find(static_cast<char>(sequence.final)) != std::string::npos) {
         name = NameOfNumber(numbers[0]);
-        modifiers = sequence.final == '~' ? ModifierBits(numbers[1]) : sequence.final == '^' ? 4u
-                    : sequence.final == '$' ? 1u : 5u;
+        modifiers = sequence.final == '~'   ? ModifierBits(numbers[1])
+                    : sequence.final == '^' ? 4u
+                    : sequence.final == '$' ? 1u
+                                            : 5u;
     } else if (sequence.final >= 'a' && sequence.final <= 'd') {
         // rxvt: ESC O c is Ctrl+Right, ESC [ c Shift+Right.
         name = NameOfLetter(sequence.final - 'a' + 'A');
@@ -220,8 +245,9 @@ Op OpOfSequence(const Sequence& sequence, bool alt = false) {
         // With two numbers the first is 1 and the second 2 or more, or it is
         // no key (a cursor report).
         name = NameOfLetter(sequence.final);
-        modifiers = numbers[1] != 0 ? (numbers[0] <= 1 && numbers[1] >= 2 ? ModifierBits(numbers[1]) : kNoKey)
-                                    : ModifierBits(numbers[0]);
+        modifiers = numbers[1] != 0
+                        ? (numbers[0] <= 1 && numbers[1] >= 2 ? ModifierBits(numbers[1]) : kNoKey)
+                        : ModifierBits(numbers[0]);
     }
     if (modifiers == kNoKey) return Op::kIgnored;
     if (alt) modifiers |= 2;
@@ -262,8 +288,10 @@ Op OpOfControl(int byte, const Settings& settings) {
     if (Matches(byte, settings.word_erase)) return Op::kKillWord;
     if (Matches(byte, settings.end_of_file)) return Op::kDeleteOrEnd;
     switch (byte) {
-        case '\r': case '\n': return Op::kEnter;
-        case 0x7F: case '\b': return Op::kBackspace;
+        case '\r':
+        case '\n': return Op::kEnter;
+        case 0x7F:
+        case '\b': return Op::kBackspace;
         case 0x01: return Op::kHome;
         case 0x05: return Op::kEnd;
         case 0x02: return Op::kLeft;
@@ -371,7 +399,8 @@ private:
         for (;;) {
             const int byte = KeyByte(kEscapeWaitMs);
             if (byte < 0) return sequence;
-            const bool shift_end = byte == '$' && !sequence.parameters.empty() && !HasPrivateMarker(sequence.parameters);
+            const bool shift_end = byte == '$' && !sequence.parameters.empty() &&
+                                   !HasPrivateMarker(sequence.parameters);
             if (byte < 0x20 || byte > 0x3F || shift_end) {
                 sequence.final = byte;
                 break;
@@ -629,7 +658,8 @@ public:
             if (call.op == fake::Op::WriteConsole) {
                 written_ += call.bytes;
             } else if (call.op == fake::Op::ReadConsole) {
-                if (reads_ >= model.Reads().size()) Mismatch("a console read the model does not make");
+                if (reads_ >= model.Reads().size())
+                    Mismatch("a console read the model does not make");
                 const Model::Read& read = model.Reads()[reads_++];
                 if (call.number != read.requested) Mismatch("a console read's count");
                 if (call.bytes != read.delivered) Mismatch("a console read's bytes");
@@ -639,17 +669,20 @@ public:
         // What was compared before is the same still; only what came since is new.
         const std::string& expected = model.Output();
         if (written_.size() != expected.size() ||
-            std::string_view(written_).substr(compared_) != std::string_view(expected).substr(compared_)) {
+            std::string_view(written_).substr(compared_) !=
+                std::string_view(expected).substr(compared_)) {
             std::size_t at = compared_;
-            while (at < written_.size() && at < expected.size() && written_[at] == expected[at]) ++at;
+            while (at < written_.size() && at < expected.size() && written_[at] == expected[at])
+                ++at;
             Mismatch("what was written, from byte " + std::to_string(at) + " of " +
                      std::to_string(written_.size()) + ": [" + written_.substr(at, 60) +
                      "], the model's (of " + std::to_string(expected.size()) + "): [" +
                      expected.substr(at, 60) + "]");
         }
         compared_ = written_.size();
-        if (fake::InputMode() != (console80::platform::ENABLE_PROCESSED_INPUT | console80::platform::ENABLE_LINE_INPUT |
-                                  console80::platform::ENABLE_ECHO_INPUT)) {
+        if (fake::InputMode() !=
+            (console80::platform::ENABLE_PROCESSED_INPUT | console80::platform::ENABLE_LINE_INPUT |
+             console80::platform::ENABLE_ECHO_INPUT)) {
             Mismatch("the input mode is not the one found");
         }
         if (fake::Now() != model.Input().Now()) {
@@ -658,8 +691,8 @@ public:
         }
         // A pipe's script is read ahead in blocks; a terminal's keys one by one.
         if (setup == Setup::kTerminal && fake::BytesUnread() != model.Input().Unread()) {
-            Mismatch("bytes left unread: " + std::to_string(fake::BytesUnread()) + ", the model's " +
-                     std::to_string(model.Input().Unread()));
+            Mismatch("bytes left unread: " + std::to_string(fake::BytesUnread()) +
+                     ", the model's " + std::to_string(model.Input().Unread()));
         }
     }
 
@@ -706,7 +739,8 @@ void Schedule(const std::uint8_t* bytes, std::size_t size, Arrivals& model) {
             at += bytes[i + 1];
             ++i;
         } else if (bytes[i] == 0xFE && i + 2 < size && stretched < stretch_limit) {
-            const std::size_t count = std::min(std::size_t{bytes[i + 1]} * 64, stretch_limit - stretched);
+            const std::size_t count =
+                std::min(std::size_t{bytes[i + 1]} * 64, stretch_limit - stretched);
             burst.append(count, static_cast<char>(bytes[i + 2]));
             stretched += count;
             i += 2;
@@ -749,7 +783,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t giv
     const std::size_t size = padded.size();
     const Setup setup = (data[0] & 1) != 0 ? Setup::kTerminal : Setup::kPipe;
     fake::InputSetup input_setup;
-    input_setup.kind = setup == Setup::kTerminal ? fake::InputKind::kTerminal : fake::InputKind::kPipe;
+    input_setup.kind =
+        setup == Setup::kTerminal ? fake::InputKind::kTerminal : fake::InputKind::kPipe;
     input_setup.read_limit = read_limits[(data[0] >> 1) & 7];
     input_setup.settings.utf8 = (data[0] & 0x10) == 0;
     const EditingCharacters& characters = editing_characters[(data[0] >> 5) & 3];

@@ -84,7 +84,6 @@ int NextTyped(console80::platform::HANDLE, int wait_ms) {
     return -1;
 }
 
-
 struct Key {
     std::string bytes;  // as the terminal sends it
     Op op;
@@ -93,48 +92,87 @@ struct Key {
 
 std::vector<Key> Keys() {
     return {
-        {"\x1b[D", Op::kLeft, ""},         {"\x02", Op::kLeft, ""},
-        {"\x1b[C", Op::kRight, ""},        {"\x06", Op::kRight, ""},
-        {"\x1b[1;5D", Op::kWordLeft, ""},  {"\x1b" "b", Op::kWordLeft, ""},
-        {"\x1b[1;5C", Op::kWordRight, ""}, {"\x1b" "f", Op::kWordRight, ""},
-        {"\x1b\x1b[D", Op::kWordLeft, ""},  {"\x1b\x1b[C", Op::kWordRight, ""},
-        {"\x1b[H", Op::kHome, ""},         {"\x1b[1~", Op::kHome, ""},
-        {"\x1bOH", Op::kHome, ""},         {"\x1b[7~", Op::kHome, ""},
-        {"\x01", Op::kHome, ""},           {"\x1b[F", Op::kEnd, ""},
-        {"\x1b[4~", Op::kEnd, ""},         {"\x1bOF", Op::kEnd, ""},
-        {"\x1b[8~", Op::kEnd, ""},         {"\x05", Op::kEnd, ""},
-        {"\x7f", Op::kBackspace, ""},      {"\x08", Op::kBackspace, ""},
-        {"\x1b[3~", Op::kDelete, ""},      {"\x04", Op::kDeleteOrEnd, ""},
-        {"\x1b[2~", Op::kInsert, ""},      {std::string("\x1b") + char(kPause), Op::kClear, ""},
-        {"\x1b[A", Op::kUp, ""},           {"\x1b[B", Op::kDown, ""},
-        {"\x0b", Op::kKillToEnd, ""},      {"\x15", Op::kKillToStart, ""},
-        {"\x17", Op::kKillWord, ""},       {"\r", Op::kEnter, ""},
+        {"\x1b[D", Op::kLeft, ""},
+        {"\x02", Op::kLeft, ""},
+        {"\x1b[C", Op::kRight, ""},
+        {"\x06", Op::kRight, ""},
+        {"\x1b[1;5D", Op::kWordLeft, ""},
+        {"\x1b"
+         "b",
+         Op::kWordLeft, ""},
+        {"\x1b[1;5C", Op::kWordRight, ""},
+        {"\x1b"
+         "f",
+         Op::kWordRight, ""},
+        {"\x1b\x1b[D", Op::kWordLeft, ""},
+        {"\x1b\x1b[C", Op::kWordRight, ""},
+        {"\x1b[H", Op::kHome, ""},
+        {"\x1b[1~", Op::kHome, ""},
+        {"\x1bOH", Op::kHome, ""},
+        {"\x1b[7~", Op::kHome, ""},
+        {"\x01", Op::kHome, ""},
+        {"\x1b[F", Op::kEnd, ""},
+        {"\x1b[4~", Op::kEnd, ""},
+        {"\x1bOF", Op::kEnd, ""},
+        {"\x1b[8~", Op::kEnd, ""},
+        {"\x05", Op::kEnd, ""},
+        {"\x7f", Op::kBackspace, ""},
+        {"\x08", Op::kBackspace, ""},
+        {"\x1b[3~", Op::kDelete, ""},
+        {"\x04", Op::kDeleteOrEnd, ""},
+        {"\x1b[2~", Op::kInsert, ""},
+        {std::string("\x1b") + char(kPause), Op::kClear, ""},
+        {"\x1b[A", Op::kUp, ""},
+        {"\x1b[B", Op::kDown, ""},
+        {"\x0b", Op::kKillToEnd, ""},
+        {"\x15", Op::kKillToStart, ""},
+        {"\x17", Op::kKillWord, ""},
+        {"\r", Op::kEnter, ""},
         {"\n", Op::kEnter, ""},
-        {"\x1b[17~", Op::kIgnored, ""},    {"\x1b[5;5~", Op::kIgnored, ""},
-        {"\x1bx", Op::kIgnored, ""},       {"\x1b[M !!", Op::kIgnored, ""},
-        {"\x1b[<0;12;5M", Op::kIgnored, ""}, {"\x07", Op::kIgnored, ""},
-        {std::string(1, '\0'), Op::kIgnored, ""}, {"\x80", Op::kIgnored, ""},
+        {"\x1b[17~", Op::kIgnored, ""},
+        {"\x1b[5;5~", Op::kIgnored, ""},
+        {"\x1bx", Op::kIgnored, ""},
+        {"\x1b[M !!", Op::kIgnored, ""},
+        {"\x1b[<0;12;5M", Op::kIgnored, ""},
+        {"\x07", Op::kIgnored, ""},
+        {std::string(1, '\0'), Op::kIgnored, ""},
+        {"\x80", Op::kIgnored, ""},
         {std::string("\x1b[") + char(kPause), Op::kIgnored, ""},
-        {"\x1b[1;2P", Op::kIgnored, ""},   {"\xc2\x85", Op::kIgnored, ""},
-        {"\x1bOP", Op::kCopyCharacter, ""}, {"\x1b[11~", Op::kCopyCharacter, ""},
-        {"\x1b[[A", Op::kCopyCharacter, ""}, {"\x1bOQ", Op::kCopyUpTo, ""},
-        {"\x1b[[B", Op::kCopyUpTo, ""},    {"\x1bOR", Op::kCopyRest, ""},
-        {"\x1b[13~", Op::kCopyRest, ""},   {"\x1bOS", Op::kDeleteUpTo, ""},
-        {"\x1b[[D", Op::kDeleteUpTo, ""},  {"\x1b[15~", Op::kUp, ""},
-        {"\x1b[[E", Op::kUp, ""},          {"\x1b[19~", Op::kMatch, ""},
-        {"\x1b[5~", Op::kOldest, ""},      {"\x1b[6~", Op::kNewest, ""},
-        {"\x1b[1;5H", Op::kKillToStart, ""}, {"\x1b[7^", Op::kKillToStart, ""},
-        {"\x1b[1;5F", Op::kKillToEnd, ""}, {"\x1b[8^", Op::kKillToEnd, ""},
-        {"\x1b[1;6D", Op::kWordLeft, ""},  {"\x1b[1;6C", Op::kWordRight, ""},
-        {"\x1bO5D", Op::kWordLeft, ""},    {"\x1b[7$", Op::kHome, ""},
-        {"\t", Op::kCharacter, "\t"},      {" ", Op::kCharacter, " "},
+        {"\x1b[1;2P", Op::kIgnored, ""},
+        {"\xc2\x85", Op::kIgnored, ""},
+        {"\x1bOP", Op::kCopyCharacter, ""},
+        {"\x1b[11~", Op::kCopyCharacter, ""},
+        {"\x1b[[A", Op::kCopyCharacter, ""},
+        {"\x1bOQ", Op::kCopyUpTo, ""},
+        {"\x1b[[B", Op::kCopyUpTo, ""},
+        {"\x1bOR", Op::kCopyRest, ""},
+        {"\x1b[13~", Op::kCopyRest, ""},
+        {"\x1bOS", Op::kDeleteUpTo, ""},
+        {"\x1b[[D", Op::kDeleteUpTo, ""},
+        {"\x1b[15~", Op::kUp, ""},
+        {"\x1b[[E", Op::kUp, ""},
+        {"\x1b[19~", Op::kMatch, ""},
+        {"\x1b[5~", Op::kOldest, ""},
+        {"\x1b[6~", Op::kNewest, ""},
+        {"\x1b[1;5H", Op::kKillToStart, ""},
+        {"\x1b[7^", Op::kKillToStart, ""},
+        {"\x1b[1;5F", Op::kKillToEnd, ""},
+        {"\x1b[8^", Op::kKillToEnd, ""},
+        {"\x1b[1;6D", Op::kWordLeft, ""},
+        {"\x1b[1;6C", Op::kWordRight, ""},
+        {"\x1bO5D", Op::kWordLeft, ""},
+        {"\x1b[7$", Op::kHome, ""},
+        {"\t", Op::kCharacter, "\t"},
+        {" ", Op::kCharacter, " "},
         {"\xc3\xa9", Op::kCharacter, "\xc3\xa9"},
         {"\xd0\xb6", Op::kCharacter, "\xd0\xb6"},
         {"\xe4\xb8\xad", Op::kCharacter, "\xe4\xb8\xad"},
         {"\xea\xb0\x80", Op::kCharacter, "\xea\xb0\x80"},
         {"\xcc\x81", Op::kCharacter, "\xcc\x81"},
         {"\xe2\x94\x80", Op::kCharacter, "\xe2\x94\x80"},
-        {"\xc3" "a", Op::kCharacter, "a"},  // a lead byte cut short: dropped
+        {"\xc3"
+         "a",
+         Op::kCharacter, "a"},             // a lead byte cut short: dropped
         {"\xe9", Op::kCharacter, "\xe9"},  // é of an 8-bit set
     };
 }
@@ -192,7 +230,9 @@ struct GridCell {
     void Append(const char* text, std::size_t size) {
         const std::size_t room = sizeof bytes - length;
         std::size_t count = std::min(room, size);
-        while (count < size && count > 0 && (static_cast<unsigned char>(text[count]) & 0xC0) == 0x80) --count;
+        while (count < size && count > 0 &&
+               (static_cast<unsigned char>(text[count]) & 0xC0) == 0x80)
+            --count;
         std::memcpy(bytes + length, text, count);
         length = static_cast<std::uint8_t>(length + count);
     }
@@ -242,7 +282,8 @@ struct Grid {
             static const GridCell prompt = Written("P");
             static const GridCell sentinel = Written("S");
             cells.assign(static_cast<std::size_t>(width), sentinel);
-            for (long i = (r - prompt_row) * width; i < prompt_end && i < (r - prompt_row + 1) * width; ++i) {
+            for (long i = (r - prompt_row) * width;
+                 i < prompt_end && i < (r - prompt_row + 1) * width; ++i) {
                 cells[static_cast<std::size_t>(i % width)] = prompt;
             }
         }
@@ -263,15 +304,19 @@ struct Grid {
     }
     void Erase(long row, int from, int to) {
         std::vector<GridCell>& cells = Row(row);
-        for (int c = from; c < to && c < width; ++c) cells[static_cast<std::size_t>(c)] = GridCell{};
+        for (int c = from; c < to && c < width; ++c)
+            cells[static_cast<std::size_t>(c)] = GridCell{};
     }
     void Resize(int new_width) {
         if (prompt_row >= 0) Row(prompt_row + 39);  // the sentinels at the width they were written
         resized = true;
         width = new_width;
-        for (std::size_t r = 0; r < rows_made; ++r) rows[r].resize(static_cast<std::size_t>(new_width));
+        for (std::size_t r = 0; r < rows_made; ++r)
+            rows[r].resize(static_cast<std::size_t>(new_width));
     }
-    std::string Text(long row, int column) { return Row(row)[static_cast<std::size_t>(column)].Text(); }
+    std::string Text(long row, int column) {
+        return Row(row)[static_cast<std::size_t>(column)].Text();
+    }
 };
 
 struct Terminal {
@@ -305,19 +350,21 @@ std::string VtermCellText(int row, int column) {
     VTermScreenCell cell{};
     vterm_screen_get_cell(vterm_obtain_screen(terminal.vterm), VTermPos{row, column}, &cell);
     std::string text;
-    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0 && cell.chars[i] != 0xFFFFFFFFu; ++i) {
+    for (int i = 0;
+         i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0 && cell.chars[i] != 0xFFFFFFFFu; ++i) {
         text += e2e::Utf8(cell.chars[i]);
     }
     return text == " " ? "" : text;
 }
 
 std::string CellText(int row, int column) {
-    const std::string text = FirstCodePoints(terminal.grid.Text(row, column), VTERM_MAX_CHARS_PER_CELL);
+    const std::string text =
+        FirstCodePoints(terminal.grid.Text(row, column), VTERM_MAX_CHARS_PER_CELL);
     if (terminal.vterm != nullptr) {
         const std::string vterm_text = VtermCellText(row, column);
         if (vterm_text != text) {
-            Fail("the fuzzer's screen shows [" + text + "] at " + std::to_string(row) + "," + std::to_string(column) +
-                 ", libvterm [" + vterm_text + "]");
+            Fail("the fuzzer's screen shows [" + text + "] at " + std::to_string(row) + "," +
+                 std::to_string(column) + ", libvterm [" + vterm_text + "]");
         }
     }
     return text;
@@ -365,13 +412,27 @@ void FollowDrawing(const std::string& bytes, bool utf8) {
             const char final = bytes[end];
             const int w = terminal.width;
             switch (final) {
-                case 'A': terminal.row -= n; if (terminal.row < 0) terminal.row = 0; break;
+                case 'A':
+                    terminal.row -= n;
+                    if (terminal.row < 0) terminal.row = 0;
+                    break;
                 case 'B': terminal.row += n; break;
-                case 'C': terminal.column = std::min<int>(terminal.column + static_cast<int>(n), w - 1); break;
-                case 'D': terminal.column = std::max<int>(terminal.column - static_cast<int>(n), 0); break;
+                case 'C':
+                    terminal.column = std::min<int>(terminal.column + static_cast<int>(n), w - 1);
+                    break;
+                case 'D':
+                    terminal.column = std::max<int>(terminal.column - static_cast<int>(n), 0);
+                    break;
                 case 'G': terminal.column = std::min<int>(static_cast<int>(n) - 1, w - 1); break;
-                case 'X': terminal.wrote = true; terminal.grid.Erase(terminal.row, terminal.column, terminal.column + static_cast<int>(n)); break;
-                case 'K': terminal.wrote = true; terminal.grid.Erase(terminal.row, terminal.column, w); break;
+                case 'X':
+                    terminal.wrote = true;
+                    terminal.grid.Erase(terminal.row, terminal.column,
+                                        terminal.column + static_cast<int>(n));
+                    break;
+                case 'K':
+                    terminal.wrote = true;
+                    terminal.grid.Erase(terminal.row, terminal.column, w);
+                    break;
                 default: Fail(std::string("a sequence the editor does not send: ") + final);
             }
             if (final != 'X' && final != 'K') terminal.pending = false;
@@ -396,7 +457,8 @@ void FollowDrawing(const std::string& bytes, bool utf8) {
         } else {
             std::uint32_t code_point = 0;
             const std::size_t length = console80::editing::DecodeUtf8(
-                reinterpret_cast<const unsigned char*>(bytes.data() + i), bytes.size() - i, &code_point);
+                reinterpret_cast<const unsigned char*>(bytes.data() + i), bytes.size() - i,
+                &code_point);
             if (length == 0 || code_point < 0xA0) Fail("a byte of text that is not UTF-8");
             Advance(console80::editing::ColumnsOf(code_point), bytes.data() + i, length);
             i += length;
@@ -436,7 +498,8 @@ void SendDrawing(bool utf8) {
     VTermPos cursor{};
     vterm_state_get_cursorpos(vterm_obtain_state(terminal.vterm), &cursor);
     if (cursor.row != terminal.row || cursor.col != terminal.column) {
-        Fail("the terminal's cursor " + std::to_string(cursor.row) + "," + std::to_string(cursor.col) +
+        Fail("the terminal's cursor " + std::to_string(cursor.row) + "," +
+             std::to_string(cursor.col) +
              " is not where the editor's moves put it: " + std::to_string(terminal.row) + "," +
              std::to_string(terminal.column) + (terminal.pending ? " pending" : ""));
     }
@@ -445,10 +508,10 @@ void SendDrawing(bool utf8) {
 // ------------------------------------------------------------- Checks
 
 struct Entry {
-    long start = 0;     // cells from column 0 of start_row
-    long start_row = 0; // the terminal's row of the entry's first row
-    long reached = 0;   // the farthest cell the entry has covered
-    bool exact = true;  // false once a resize cut the rows: the cells past the entry are not known
+    long start = 0;      // cells from column 0 of start_row
+    long start_row = 0;  // the terminal's row of the entry's first row
+    long reached = 0;    // the farthest cell the entry has covered
+    bool exact = true;   // false once a resize cut the rows: the cells past the entry are not known
 };
 
 // Whether a cell shows a character's bytes ("" for a blank): the base and
@@ -485,8 +548,9 @@ long CheckScreen(const Model& model, const Entry& entry, bool utf8) {
     static long checked_start = -1;
     static long checked_last = -1;
     static int checked_width = 0;
-    const bool same = !terminal.wrote && model.changes == checked_changes && entry.start == checked_start &&
-                      last == checked_last && width == checked_width && terminal.vterm == nullptr;
+    const bool same = !terminal.wrote && model.changes == checked_changes &&
+                      entry.start == checked_start && last == checked_last &&
+                      width == checked_width && terminal.vterm == nullptr;
     checked_changes = model.changes;
     checked_start = entry.start;
     checked_last = last;
@@ -499,33 +563,39 @@ long CheckScreen(const Model& model, const Entry& entry, bool utf8) {
         if (row >= kRows) Fail("the entry ran past the fuzzer's screen");
         const long who = at < layout.end ? owner[static_cast<std::size_t>(at)] : kBlankCell;
         if (who == kCoveredCell) continue;
-        const std::string& want = who >= 0 ? model.characters[static_cast<std::size_t>(who)].bytes : kNothing;
+        const std::string& want =
+            who >= 0 ? model.characters[static_cast<std::size_t>(who)].bytes : kNothing;
         if (!CellShows(row, column, want)) {
-            Fail("cell " + std::to_string(at) + " shows [" + CellText(row, column) + "], the entry [" + want + "]");
+            Fail("cell " + std::to_string(at) + " shows [" + CellText(row, column) +
+                 "], the entry [" + want + "]");
         }
     }
     // The prompt before the entry, and what lies past the farthest cell.
     if (entry.exact) {
         for (long at = 0; at < entry.start && at < width; ++at) {
             static const std::string kPrompt = "P";
-            if (!CellShows(static_cast<int>(entry.start_row), static_cast<int>(at), kPrompt)) Fail("the prompt was touched");
+            if (!CellShows(static_cast<int>(entry.start_row), static_cast<int>(at), kPrompt))
+                Fail("the prompt was touched");
         }
         static const std::string kSentinel = "S";
         for (long at = last; at < last + width && at < 40L * width; ++at) {
-            if (!CellShows(static_cast<int>(entry.start_row + at / width), static_cast<int>(at % width), kSentinel)) {
+            if (!CellShows(static_cast<int>(entry.start_row + at / width),
+                           static_cast<int>(at % width), kSentinel)) {
                 Fail("a cell past the entry was touched: " + std::to_string(at));
             }
         }
     }
     // The cursor at the edit point; at the end of a full row, a wrap pending there will do.
-    const long edit = model.cursor < model.characters.size() ? layout.first[model.cursor] : layout.end;
+    const long edit =
+        model.cursor < model.characters.size() ? layout.first[model.cursor] : layout.end;
     const long row = entry.start_row + edit / width;
     const int column = static_cast<int>(edit % width);
     const bool at_pending_end = edit == layout.end && edit % width == 0 && edit > 0 &&
                                 terminal.pending && terminal.row == row - 1;
     if (!at_pending_end && (terminal.pending || terminal.row != row || terminal.column != column)) {
         Fail("the cursor is not at the edit point: " + std::to_string(terminal.row) + "," +
-             std::to_string(terminal.column) + " for " + std::to_string(row) + "," + std::to_string(column));
+             std::to_string(terminal.column) + " for " + std::to_string(row) + "," +
+             std::to_string(column));
     }
     return layout.end;
 }
@@ -607,7 +677,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t giv
             terminal.grid.Resize(new_width);
             terminal.column = std::min(terminal.column, new_width - 1);
             terminal.pending = false;
-            entry.start = entry.start >= terminal.width || entry.start >= new_width ? new_width : entry.start;
+            entry.start =
+                entry.start >= terminal.width || entry.start >= new_width ? new_width : entry.start;
             terminal.width = new_width;
             entry.exact = false;
             SendDrawing(settings.utf8);
@@ -616,19 +687,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t giv
             CheckScreen(model, entry, settings.utf8);
             continue;
         }
-        const Key& key = byte < 0x60 ? Key{std::string(1, static_cast<char>(0x20 + byte % 0x5F)), Op::kCharacter,
-                                           std::string(1, static_cast<char>(0x20 + byte % 0x5F))}
-                                     : kKeys[byte % kKeys.size()];
+        const Key& key =
+            byte < 0x60 ? Key{std::string(1, static_cast<char>(0x20 + byte % 0x5F)), Op::kCharacter,
+                              std::string(1, static_cast<char>(0x20 + byte % 0x5F))}
+                        : kKeys[byte % kKeys.size()];
         // Each kind of terminal sends its own bytes for a character.
-        const bool high = std::any_of(key.bytes.begin(), key.bytes.end(),
-                                      [](char c) { return static_cast<unsigned char>(c) >= 0x80 && c != static_cast<char>(kPause); });
+        const bool high = std::any_of(key.bytes.begin(), key.bytes.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x80 && c != static_cast<char>(kPause);
+        });
         if (high && (settings.utf8 ? key.bytes == "\xe9" : key.bytes != "\xe9")) {
             continue;
         }
         if (Tracing()) {
             std::fprintf(stderr, "key %s\n", Printable(key.bytes).c_str());
         }
-        for (const char c : key.bytes) typed.push_back(c == static_cast<char>(kPause) ? kPause : static_cast<unsigned char>(c));
+        for (const char c : key.bytes)
+            typed.push_back(c == static_cast<char>(kPause) ? kPause
+                                                           : static_cast<unsigned char>(c));
         Outcome outcome = Outcome::kGoesOn;
         while ((!typed.empty() || source.held >= 0) && outcome == Outcome::kGoesOn) {
             outcome = console80::editing::Apply(console80::editing::ReadKeyPress(source, settings));
@@ -648,17 +723,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t giv
             console80::editing::DrawLineBreak();
             std::size_t length = 0;
             const char* line = console80::editing::EntryBytes(&length);
-            if (std::string(line, length) != model.Text()) Fail("the line delivered is not the model's");
+            if (std::string(line, length) != model.Text())
+                Fail("the line delivered is not the model's");
             const Layout layout = LayOut(model, entry.start, terminal.width);
             const int w = terminal.width;
-            const long last_cell = layout.end > entry.start ? layout.end - 1
-                                   : (entry.start % w == 0 && entry.start > 0 ? entry.start - 1 : entry.start);
+            const long last_cell =
+                layout.end > entry.start
+                    ? layout.end - 1
+                    : (entry.start % w == 0 && entry.start > 0 ? entry.start - 1 : entry.start);
             SendDrawing(settings.utf8);
-            if (terminal.pending || terminal.column != 0 || terminal.row != entry.start_row + last_cell / terminal.width + 1) {
+            if (terminal.pending || terminal.column != 0 ||
+                terminal.row != entry.start_row + last_cell / terminal.width + 1) {
                 Fail("Enter left the cursor at " + std::to_string(terminal.row) + "," +
                      std::to_string(terminal.column) + ", not at column 0 of row " +
-                     std::to_string(entry.start_row + last_cell / terminal.width + 1) + "; entry start " +
-                     std::to_string(entry.start) + " end " + std::to_string(layout.end));
+                     std::to_string(entry.start_row + last_cell / terminal.width + 1) +
+                     "; entry start " + std::to_string(entry.start) + " end " +
+                     std::to_string(layout.end));
             }
         } else {
             SendDrawing(settings.utf8);
@@ -670,7 +750,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t giv
         entry.start_row = terminal.row;
         entry.exact = false;
         if (entry.start_row > kRows - 60) break;
-        console80::editing::Begin(settings, static_cast<int>(start), terminal.width, EmitToTerminal);
+        console80::editing::Begin(settings, static_cast<int>(start), terminal.width,
+                                  EmitToTerminal);
         model.Start();
         terminal.wrote = true;
     }

@@ -38,10 +38,10 @@ namespace {
 // ------------------------------------------------------ What reaches the terminal
 
 struct Capture {
-    std::string bytes;         // everything written to standard output in this input
-    int calls = 0;             // write calls for the current platform call
-    std::size_t limit = 0;     // at most this much taken per write; 0: all
-    bool interrupt = false;    // every other write fails with EINTR first
+    std::string bytes;       // everything written to standard output in this input
+    int calls = 0;           // write calls for the current platform call
+    std::size_t limit = 0;   // at most this much taken per write; 0: all
+    bool interrupt = false;  // every other write fails with EINTR first
     bool interrupted = false;
 };
 Capture capture;
@@ -59,8 +59,7 @@ extern "C" ssize_t __wrap_write(int fd, const void* bytes, std::size_t count) {
         return -1;
     }
     capture.interrupted = false;
-    const std::size_t taken =
-        capture.limit != 0 && count > capture.limit ? capture.limit : count;
+    const std::size_t taken = capture.limit != 0 && count > capture.limit ? capture.limit : count;
     capture.bytes.append(static_cast<const char*>(bytes), taken);
     return static_cast<ssize_t>(taken);
 }
@@ -97,8 +96,8 @@ int ConsoleColour(int terminal_index) {
 Pen PenOf(std::uint16_t attribute) {
     const int fg = attribute & 0x0F;
     const int bg = (attribute >> 4) & 0x0F;
-    return {fg == 7 ? default_colour : fg, bg == 0 ? default_colour : bg,
-            (attribute & 0x8000) != 0, (attribute & 0x4000) != 0};
+    return {fg == 7 ? default_colour : fg, bg == 0 ? default_colour : bg, (attribute & 0x8000) != 0,
+            (attribute & 0x4000) != 0};
 }
 
 // Only the parameters the layer has a reason to send; any other fails.
@@ -209,13 +208,15 @@ std::vector<Sequence> ParseStream(std::string_view stream, bool eight_bit) {
             Sequence sequence;
             sequence.at = start;
             int parameter = -1;
-            while (at < stream.size() && ((stream[at] >= '0' && stream[at] <= '9') || stream[at] == ';')) {
+            while (at < stream.size() &&
+                   ((stream[at] >= '0' && stream[at] <= '9') || stream[at] == ';')) {
                 if (stream[at] == ';') {
                     sequence.parameters.push_back(parameter);
                     parameter = -1;
                 } else {
                     parameter = (parameter < 0 ? 0 : parameter) * 10 + (stream[at] - '0');
-                    if (parameter > 100000) Fail("a parameter past any screen", stream.substr(start, 16));
+                    if (parameter > 100000)
+                        Fail("a parameter past any screen", stream.substr(start, 16));
                 }
                 ++at;
             }
@@ -223,7 +224,8 @@ std::vector<Sequence> ParseStream(std::string_view stream, bool eight_bit) {
                 Fail("a control sequence without its final byte, or with other bytes",
                      stream.substr(start, 16));
             }
-            if (parameter >= 0 || !sequence.parameters.empty()) sequence.parameters.push_back(parameter);
+            if (parameter >= 0 || !sequence.parameters.empty())
+                sequence.parameters.push_back(parameter);
             sequence.final = stream[at++];
             sequences.push_back(sequence);
         } else if ((code < 0x20 || code == 0x7F) && !IsAllowedControl(code)) {
@@ -242,7 +244,8 @@ void CheckWellFormed(std::string_view bytes) {
     while (at < bytes.size()) {
         const std::size_t start = at;
         if (DecodeUtf8(bytes, at) == kMalformed) {
-            Fail("a byte that is not well-formed UTF-8 reaches the terminal", bytes.substr(start, 8));
+            Fail("a byte that is not well-formed UTF-8 reaches the terminal",
+                 bytes.substr(start, 8));
         }
     }
 }
@@ -262,7 +265,7 @@ struct Call {
     std::size_t text_length = 0;
     int row = 0;  // a cursor move, 0-based; negative for one refused
     int column = 0;
-    Pen pen;      // an attribute's
+    Pen pen;  // an attribute's
 };
 
 // Reads the fuzz input call by call.
@@ -287,49 +290,50 @@ private:
 std::string text_buffer;
 
 void Perform(Script& script, Call& call) {
-    const console80::platform::HANDLE out = console80::platform::GetStdHandle(console80::platform::STD_OUTPUT_HANDLE);
+    const console80::platform::HANDLE out =
+        console80::platform::GetStdHandle(console80::platform::STD_OUTPUT_HANDLE);
     const std::uint8_t kind = script.Byte();
     switch (kind % 6) {
-    case 5:  // three platform calls: home, the blanks, home
-        call.kind = Kind::kClear;
-        ClearScreen();
-        break;
-    case 0: {  // PutText: a length, then that many bytes; NUL ends the text early
-        const std::string_view bytes = script.Bytes(script.Byte());
-        text_buffer.assign(bytes);
-        call.kind = Kind::kText;
-        call.text_length = std::strlen(text_buffer.c_str());
-        PutText(text_buffer.c_str());
-        break;
-    }
-    case 1:
-        call.kind = Kind::kChar;
-        call.text_length = 1;
-        PutChar(static_cast<char>(script.Byte()));
-        break;
-    case 2:
-        call.kind = Kind::kCursor;
-        call.row = script.Byte();
-        call.column = script.Byte();
-        MoveCursor(static_cast<std::uint8_t>(call.row), static_cast<std::uint8_t>(call.column));
-        break;
-    case 3: {  // the platform's own call, which may get a position off the screen
-        call.kind = Kind::kCursor;
-        const auto x = static_cast<std::int16_t>(script.Byte() << 8 | script.Byte());
-        const auto y = static_cast<std::int16_t>(script.Byte() << 8 | script.Byte());
-        call.row = y;
-        call.column = x;
-        console80::platform::SetConsoleCursorPosition(out, console80::platform::COORD{x, y});
-        break;
-    }
-    default: {
-        call.kind = Kind::kAttribute;
-        const std::uint32_t attribute =
-            static_cast<std::uint32_t>(script.Byte()) << 24 | script.Byte() << 8 | script.Byte();
-        call.pen = PenOf(static_cast<std::uint16_t>(attribute));
-        SetTextAttribute(attribute);
-        break;
-    }
+        case 5:  // three platform calls: home, the blanks, home
+            call.kind = Kind::kClear;
+            ClearScreen();
+            break;
+        case 0: {  // PutText: a length, then that many bytes; NUL ends the text early
+            const std::string_view bytes = script.Bytes(script.Byte());
+            text_buffer.assign(bytes);
+            call.kind = Kind::kText;
+            call.text_length = std::strlen(text_buffer.c_str());
+            PutText(text_buffer.c_str());
+            break;
+        }
+        case 1:
+            call.kind = Kind::kChar;
+            call.text_length = 1;
+            PutChar(static_cast<char>(script.Byte()));
+            break;
+        case 2:
+            call.kind = Kind::kCursor;
+            call.row = script.Byte();
+            call.column = script.Byte();
+            MoveCursor(static_cast<std::uint8_t>(call.row), static_cast<std::uint8_t>(call.column));
+            break;
+        case 3: {  // the platform's own call, which may get a position off the screen
+            call.kind = Kind::kCursor;
+            const auto x = static_cast<std::int16_t>(script.Byte() << 8 | script.Byte());
+            const auto y = static_cast<std::int16_t>(script.Byte() << 8 | script.Byte());
+            call.row = y;
+            call.column = x;
+            console80::platform::SetConsoleCursorPosition(out, console80::platform::COORD{x, y});
+            break;
+        }
+        default: {
+            call.kind = Kind::kAttribute;
+            const std::uint32_t attribute = static_cast<std::uint32_t>(script.Byte()) << 24 |
+                                            script.Byte() << 8 | script.Byte();
+            call.pen = PenOf(static_cast<std::uint16_t>(attribute));
+            SetTextAttribute(attribute);
+            break;
+        }
     }
 }
 
@@ -345,46 +349,49 @@ void CheckCall(const Call& call, const std::vector<Sequence>& sequences, std::st
     }
     if (!dumb && !eight_bit) CheckWellFormed(bytes);
     switch (call.kind) {
-    case Kind::kText:
-    case Kind::kChar:
-        if (!own.empty()) Fail("a text reaches the terminal as a control sequence", bytes);
-        // One byte for each on an 8-bit terminal, where nothing is held back.
-        if (eight_bit && bytes.size() != call.text_length) Fail("a text changed its length", bytes);
-        break;
-    case Kind::kCursor: {
-        const bool refused = dumb || call.row < 0 || call.column < 0;
-        if (refused) {
-            if (!bytes.empty()) Fail("a cursor move that should write nothing wrote", bytes);
+        case Kind::kText:
+        case Kind::kChar:
+            if (!own.empty()) Fail("a text reaches the terminal as a control sequence", bytes);
+            // One byte for each on an 8-bit terminal, where nothing is held back.
+            if (eight_bit && bytes.size() != call.text_length)
+                Fail("a text changed its length", bytes);
             break;
-        }
-        if (own.size() != 1 || own[0]->final != 'H') Fail("a cursor move is not one CUP", bytes);
-        if (ParameterOr1(own[0]->parameters, 0) != call.row + 1 ||
-            ParameterOr1(own[0]->parameters, 1) != call.column + 1 ||
-            own[0]->parameters.size() > 2) {
-            Fail("a cursor move goes elsewhere", bytes);
-        }
-        break;
-    }
-    case Kind::kClear:
-        // Cursor moves and erases, or blanks; never anything else.
-        for (const Sequence* sequence : own) {
-            if (dumb || (sequence->final != 'H' && sequence->final != 'J') ||
-                (sequence->final == 'J' && sequence->parameters.size() > 1)) {
-                Fail("a clear sends what no clear needs", bytes);
+        case Kind::kCursor: {
+            const bool refused = dumb || call.row < 0 || call.column < 0;
+            if (refused) {
+                if (!bytes.empty()) Fail("a cursor move that should write nothing wrote", bytes);
+                break;
             }
-        }
-        break;
-    case Kind::kAttribute:
-        if (dumb) {
-            if (!bytes.empty()) Fail("a colour change on a dumb terminal wrote", bytes);
+            if (own.size() != 1 || own[0]->final != 'H')
+                Fail("a cursor move is not one CUP", bytes);
+            if (ParameterOr1(own[0]->parameters, 0) != call.row + 1 ||
+                ParameterOr1(own[0]->parameters, 1) != call.column + 1 ||
+                own[0]->parameters.size() > 2) {
+                Fail("a cursor move goes elsewhere", bytes);
+            }
             break;
         }
-        if (own.size() > 1) Fail("a colour change is more than one sequence", bytes);
-        if (own.size() == 1 && (own[0]->final != 'm' || !ApplySgr(terminal_pen, own[0]->parameters))) {
-            Fail("a colour change sends what no attribute needs", bytes);
-        }
-        if (terminal_pen != call.pen) Fail("a colour change leaves another pen", bytes);
-        break;
+        case Kind::kClear:
+            // Cursor moves and erases, or blanks; never anything else.
+            for (const Sequence* sequence : own) {
+                if (dumb || (sequence->final != 'H' && sequence->final != 'J') ||
+                    (sequence->final == 'J' && sequence->parameters.size() > 1)) {
+                    Fail("a clear sends what no clear needs", bytes);
+                }
+            }
+            break;
+        case Kind::kAttribute:
+            if (dumb) {
+                if (!bytes.empty()) Fail("a colour change on a dumb terminal wrote", bytes);
+                break;
+            }
+            if (own.size() > 1) Fail("a colour change is more than one sequence", bytes);
+            if (own.size() == 1 &&
+                (own[0]->final != 'm' || !ApplySgr(terminal_pen, own[0]->parameters))) {
+                Fail("a colour change sends what no attribute needs", bytes);
+            }
+            if (terminal_pen != call.pen) Fail("a colour change leaves another pen", bytes);
+            break;
     }
 }
 
@@ -431,7 +438,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         call.to = capture.bytes.size();
         const int platform_calls = call.kind == Kind::kClear ? 3 : 1;
         if (capture.limit == 0 && !capture.interrupt && capture.calls > platform_calls) {
-            Fail("more than one write for one call", std::string_view(capture.bytes).substr(call.from));
+            Fail("more than one write for one call",
+                 std::string_view(capture.bytes).substr(call.from));
         }
         calls.push_back(call);
     }

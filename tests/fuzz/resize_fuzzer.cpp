@@ -37,9 +37,11 @@ namespace posix = console80::platform::posix;
 std::string drawn;
 void KeepDrawing(const char* bytes, std::size_t count) { drawn.append(bytes, count); }
 
-[[noreturn]] void Mismatch(const char* what, int old_width, int start, int width, long length, long left) {
-    std::fprintf(stderr, "mismatch: %s (width %d, prompt to %d, new width %d, %ld characters, %ld Left)\n", what,
-                 old_width, start, width, length, left);
+[[noreturn]] void Mismatch(const char* what, int old_width, int start, int width, long length,
+                           long left) {
+    std::fprintf(stderr,
+                 "mismatch: %s (width %d, prompt to %d, new width %d, %ld characters, %ld Left)\n",
+                 what, old_width, start, width, length, left);
     std::abort();
 }
 
@@ -53,17 +55,15 @@ struct Observed {
 };
 
 Observed Observe(Kind kind, const editing::DrawnRows& rows, int width) {
-    const long cell = rows.cursor_row * rows.width + rows.cursor_column + (rows.wrap_pending ? 1 : 0);
+    const long cell =
+        rows.cursor_row * rows.width + rows.cursor_column + (rows.wrap_pending ? 1 : 0);
     switch (kind) {
-        case Kind::kKeeps:
-            return {rows.cursor_column < width ? rows.cursor_column : width - 1, -1};
+        case Kind::kKeeps: return {rows.cursor_column < width ? rows.cursor_column : width - 1, -1};
         case Kind::kRewrapsHolding:
             if (rows.wrap_pending && cell % width == 0) return {width - 1, (cell - 1) / width};
             return {static_cast<int>(cell % width), cell / width};
-        case Kind::kRewrapsToNextRow:
-            return {static_cast<int>(cell % width), cell / width};
-        case Kind::kSilent:
-            return {};
+        case Kind::kRewrapsToNextRow: return {static_cast<int>(cell % width), cell / width};
+        case Kind::kSilent: return {};
     }
     return {};
 }
@@ -101,10 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t giv
 
     const Observed observed = Observe(kind, rows, width);
     const posix::ResizedRows resized = posix::RowsAfterResize(rows, width, observed.column);
-    const bool same_start = resized.rows_up == rows.cursor_row &&
-                            resized.start_column == rows.start;
+    const bool same_start =
+        resized.rows_up == rows.cursor_row && resized.start_column == rows.start;
     const int kept_column = rows.cursor_column < width ? rows.cursor_column : width - 1;
-    const auto fail = [&](const char* what) { Mismatch(what, old_width, start, width, length, left); };
+    const auto fail = [&](const char* what) {
+        Mismatch(what, old_width, start, width, length, left);
+    };
     switch (kind) {
         case Kind::kSilent:
             if (resized.rewrapped) fail("no answer taken for a rewrap");
@@ -118,8 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t giv
                 if (observed.column != kept_column) fail("a rewrap taken for kept rows");
                 break;
             }
-            const long cell = rows.cursor_row * rows.width + rows.cursor_column + (rows.wrap_pending ? 1 : 0);
-            if (resized.rows_up != observed.rewrapped_row - rows.start / width) fail("the rows up to the start");
+            const long cell =
+                rows.cursor_row * rows.width + rows.cursor_column + (rows.wrap_pending ? 1 : 0);
+            if (resized.rows_up != observed.rewrapped_row - rows.start / width)
+                fail("the rows up to the start");
             if (resized.start_column != rows.start % width) fail("the start's column");
             if (resized.cursor != cell - rows.start / width * width) fail("the cursor's cell");
             break;

@@ -117,7 +117,8 @@ void NoteKey(std::size_t bytes_so_far) {
     if (run.ended && !run.after.empty() && run.after.back().line == run.lines.size()) return;
     Expected expected;
     expected.line = run.lines.size();
-    for (const auto& c : run.model.characters) expected.characters.push_back(c.bytes == " " ? "" : c.bytes);
+    for (const auto& c : run.model.characters)
+        expected.characters.push_back(c.bytes == " " ? "" : c.bytes);
     expected.cursor = run.model.cursor;
     run.boundaries.push_back(bytes_so_far);
     run.after.push_back(expected);
@@ -126,7 +127,8 @@ void NoteKey(std::size_t bytes_so_far) {
 std::string Where(long row, int column) {
     fake_terminal::Screen& s = The().screen;
     std::string text;
-    for (int c = 0; c < s.width; ++c) text += s.At(row, c).empty() ? std::string(".") : s.At(row, c);
+    for (int c = 0; c < s.width; ++c)
+        text += s.At(row, c).empty() ? std::string(".") : s.At(row, c);
     return std::to_string(row) + "," + std::to_string(column) + " (the row: " + text + ")";
 }
 
@@ -142,27 +144,31 @@ void CheckScreen() {
     fake_terminal::Screen& s = t.screen;
     const int w = s.width;
     for (int c = 0; c < run.prompt_length && c < w; ++c) {
-        if (s.At(run.prompt_row, c) != "P") Fail("the prompt is overwritten at " + Where(run.prompt_row, c));
+        if (s.At(run.prompt_row, c) != "P")
+            Fail("the prompt is overwritten at " + Where(run.prompt_row, c));
     }
     const long first = static_cast<long>(run.start_row) * w + run.start_column;
     for (std::size_t i = 0; i < e.characters.size(); ++i) {
         const long cell = first + static_cast<long>(i);
         if (s.At(cell / w, static_cast<int>(cell % w)) != e.characters[i]) {
-            Fail("the entry's character " + std::to_string(i) + " [" + e.characters[i] + "] is not at " +
-                 Where(cell / w, static_cast<int>(cell % w)) + " but [" + s.At(cell / w, static_cast<int>(cell % w)) + "]");
+            Fail("the entry's character " + std::to_string(i) + " [" + e.characters[i] +
+                 "] is not at " + Where(cell / w, static_cast<int>(cell % w)) + " but [" +
+                 s.At(cell / w, static_cast<int>(cell % w)) + "]");
         }
     }
     const long end = first + static_cast<long>(e.characters.size());
     for (long cell = end; cell % w != 0 || cell == end; ++cell) {
         if (cell % w == 0 && cell != first) break;
-        if (!s.At(cell / w, static_cast<int>(cell % w)).empty()) Fail("a stale cell after the entry at " + Where(cell / w, static_cast<int>(cell % w)));
+        if (!s.At(cell / w, static_cast<int>(cell % w)).empty())
+            Fail("a stale cell after the entry at " + Where(cell / w, static_cast<int>(cell % w)));
         if (cell % w == w - 1) break;
     }
     const long at = first + static_cast<long>(e.cursor);
     const bool there = s.row == at / w && s.column == at % w && !s.pending;
     const bool pending_there = at % w == 0 && s.pending && s.row == at / w - 1 && s.column == w - 1;
     if (!there && !pending_there) {
-        Fail("the cursor is at " + Where(s.row, s.column) + ", not at the edit point " + Where(at / w, static_cast<int>(at % w)));
+        Fail("the cursor is at " + Where(s.row, s.column) + ", not at the edit point " +
+             Where(at / w, static_cast<int>(at % w)));
     }
 }
 
@@ -182,7 +188,8 @@ void AfterSignal(Signal signal) {
     // that started beyond it is out of the model's reach until the next line.
     // One that started after a full row stands after its last column, once
     // wider, for the terminal, and at the next row's start for the model.
-    if (signal == Signal::kResize && (run.start_column >= The().screen.width || run.start_pending)) {
+    if (signal == Signal::kResize &&
+        (run.start_column >= The().screen.width || run.start_pending)) {
         run.unsure = true;
     }
     if (signal == Signal::kStop) {
@@ -195,10 +202,12 @@ void AfterSignal(Signal signal) {
 // the shell's lines.
 void CheckLeft() {
     fake_terminal::Screen& s = The().screen;
-    if (s.column != 0 || s.pending) Fail("a stop leaves the cursor at column " + std::to_string(s.column));
+    if (s.column != 0 || s.pending)
+        Fail("a stop leaves the cursor at column " + std::to_string(s.column));
     for (long r = s.row; r < static_cast<long>(s.rows.size()); ++r) {
         for (int c = 0; c < s.width; ++c) {
-            if (!s.At(r, c).empty()) Fail("a stop leaves the cursor above the entry's " + Where(r, c));
+            if (!s.At(r, c).empty())
+                Fail("a stop leaves the cursor above the entry's " + Where(r, c));
         }
     }
 }
@@ -222,7 +231,8 @@ void Schedule(Reader& in, int width) {
         const std::uint8_t b = in.Next();
         const unsigned char byte = b % 5 == 0 ? 0 : static_cast<unsigned char>('a' + b % 26);
         t.keys.push_back({0, byte});
-        Apply({byte == 0 ? Step{Op::kDeleteOrEnd, ""} : Step{Op::kCharacter, std::string(1, static_cast<char>(byte))}});
+        Apply({byte == 0 ? Step{Op::kDeleteOrEnd, ""}
+                         : Step{Op::kCharacter, std::string(1, static_cast<char>(byte))}});
     }
     NoteKey(t.keys.size());
     moment = 1;
@@ -230,7 +240,11 @@ void Schedule(Reader& in, int width) {
         const std::uint8_t what = in.Next();
         const std::uint8_t arg = in.Next();
         switch (what % 8) {
-            case 0: case 1: case 2: case 3: case 4: {
+            case 0:
+            case 1:
+            case 2:
+            case 3:
+            case 4: {
                 const Key& key = kKeys[arg % kKeys.size()];
                 const long gap = key.split == 0 ? 0 : kGaps[(what >> 3) % 3];
                 last_key_at = moment;
@@ -244,7 +258,8 @@ void Schedule(Reader& in, int width) {
                 if (gap >= 50 && key.split == 1 && key.bytes.size() == 1) pause = 120;
                 Apply(steps);
                 NoteKey(t.keys.size());
-                write_unmet = write_unmet && !t.signals.empty() && t.signals.back().at >= last_key_at;
+                write_unmet =
+                    write_unmet && !t.signals.empty() && t.signals.back().at >= last_key_at;
                 moment += pause;
                 break;
             }
@@ -253,16 +268,20 @@ void Schedule(Reader& in, int width) {
                 signal.signal = static_cast<Signal>(arg % 7);
                 signal.restarts = (arg >> 3) & 1;
                 signal.width = 20 + (arg >> 4) * 3;
-                if (signal.width < width) signal.width = width;  // the entry's start stays on its row
+                if (signal.width < width)
+                    signal.width = width;  // the entry's start stays on its row
                 // A stop or a resize that comes after a handler wrote, before
                 // the next key, can have the entry drawn after the handler's
                 // text before it is met (a restarted read, or text held while
                 // the editor met other signals): over the shell's lines, or at
                 // the new width over rows the terminal cut. Kept out here.
-                if ((signal.signal == Signal::kStop || signal.signal == Signal::kResize) && write_unmet) {
+                if ((signal.signal == Signal::kStop || signal.signal == Signal::kResize) &&
+                    write_unmet) {
                     signal.signal = Signal::kInterrupted;
                 }
-                if (signal.signal == Signal::kHandlerWrote || signal.signal == Signal::kBorrowedWrote) write_unmet = true;
+                if (signal.signal == Signal::kHandlerWrote ||
+                    signal.signal == Signal::kBorrowedWrote)
+                    write_unmet = true;
                 signal.at = (what >> 3) & 1 ? last_key_at + 10 : moment;
                 if (!t.answers || t.answer_delay > 0) {
                     // Keys that come while the editor waits for the cursor's
@@ -278,8 +297,9 @@ void Schedule(Reader& in, int width) {
                     // the entry again at the cursor, after itself, and is kept
                     // apart here. With a stop it is met.
                     const Signal last = t.signals.back().signal;
-                    const bool resize = (signal.signal == Signal::kResize && last != Signal::kStop) ||
-                                        (last == Signal::kResize && signal.signal != Signal::kStop);
+                    const bool resize =
+                        (signal.signal == Signal::kResize && last != Signal::kStop) ||
+                        (last == Signal::kResize && signal.signal != Signal::kStop);
                     signal.at = t.signals.back().at + (resize ? 1 : 0);
                 }
                 t.signals.push_back(signal);
@@ -291,7 +311,8 @@ void Schedule(Reader& in, int width) {
                 t.keys.push_back({moment, 0x1b});
                 Apply({{Op::kClear, ""}});
                 NoteKey(t.keys.size());
-                write_unmet = write_unmet && !t.signals.empty() && t.signals.back().at >= last_key_at;
+                write_unmet =
+                    write_unmet && !t.signals.empty() && t.signals.back().at >= last_key_at;
                 moment += 120 + arg;
                 break;
             }
@@ -337,21 +358,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         run.unsure = false;
         const std::size_t lines_before = t.lines.size();
         const bool took = posix::TakeEditedLine(0);
-        if (t.mode != posix::line_mode || !t.entered_editing_mode) Fail("the mode found is not put back");
+        if (t.mode != posix::line_mode || !t.entered_editing_mode)
+            Fail("the mode found is not put back");
         const int leaving_before = t.leaving_writes;
         posix::LeaveEditedEntry();
-        if (t.leaving_writes != leaving_before) Fail("the bytes that leave the entry are still armed after the read");
+        if (t.leaving_writes != leaving_before)
+            Fail("the bytes that leave the entry are still armed after the read");
         if (!t.held.empty()) Fail("a handler's text is still held");
         if (!took) {
             if (t.lines.size() != lines_before) Fail("a line presented for a read that ended");
-            if (run.line < run.lines.size()) Fail("the read ended before the line [" + run.lines[run.line] + "]");
+            if (run.line < run.lines.size())
+                Fail("the read ended before the line [" + run.lines[run.line] + "]");
             break;
         }
-        if (run.line >= run.lines.size()) Fail("a line the keys do not make: [" + t.lines.back() + "]");
+        if (run.line >= run.lines.size())
+            Fail("a line the keys do not make: [" + t.lines.back() + "]");
         if (t.lines.back() != run.lines[run.line]) {
             Fail("the line [" + t.lines.back() + "], not [" + run.lines[run.line] + "]");
         }
-        if (t.screen.column != 0 || t.screen.pending) Fail("the cursor is not at column 0 after the line");
+        if (t.screen.column != 0 || t.screen.pending)
+            Fail("the cursor is not at column 0 after the line");
         ++run.line;
     }
     return 0;

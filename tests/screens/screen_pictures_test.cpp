@@ -77,8 +77,8 @@ TEST_P(ScreenPicturesTest, MatchTheCommittedPictures) {
         const std::string old_svg = ReadFile(committed);
         EXPECT_TRUE(old_svg == picture.svg)
             << "docs/screens/" << picture.file << " differs from the picture regenerated in "
-            << taken.string() << ", " << FirstDifference(old_svg, picture.svg)
-            << "\ntools/screens " << GetParam().program << " regenerates it";
+            << taken.string() << ", " << FirstDifference(old_svg, picture.svg) << "\ntools/screens "
+            << GetParam().program << " regenerates it";
     }
 }
 
@@ -89,8 +89,9 @@ TEST(ScreenPictureScriptsTest, CoverEveryProgram) {
     std::istringstream programs(SCREENS_PROGRAMS);
     for (std::string program; programs >> program;) {
         const auto& scripts = ProgramScripts();
-        EXPECT_TRUE(std::any_of(scripts.begin(), scripts.end(),
-                                [&](const ProgramScript& script) { return script.program == program; }))
+        EXPECT_TRUE(
+            std::any_of(scripts.begin(), scripts.end(),
+                        [&](const ProgramScript& script) { return script.program == program; }))
             << program << " has no picture script";
     }
 }
@@ -103,7 +104,8 @@ TEST(ScreenPictureScriptsTest, TheFolderHoldsOnlyTheirPictures) {
     }
     std::sort(expected.begin(), expected.end());
     std::sort(found.begin(), found.end());
-    EXPECT_EQ(found, expected) << "docs/screens/ holds exactly the pictures that tools/screens writes";
+    EXPECT_EQ(found, expected)
+        << "docs/screens/ holds exactly the pictures that tools/screens writes";
 }
 
 }  // namespace

@@ -134,7 +134,9 @@ bool IsPlainAscii(const std::string& text) {
     return text.size() == 1 && static_cast<unsigned char>(text[0]) < 0x80;
 }
 
-bool ShowsGlyph(const Cell& cell) { return !cell.text.empty() && cell.text != " " && cell.width > 0; }
+bool ShowsGlyph(const Cell& cell) {
+    return !cell.text.empty() && cell.text != " " && cell.width > 0;
+}
 
 // One text element per run of glyphs in one colour and weight, each glyph
 // placed at its cell's left edge, so that the grid holds whatever the font.
@@ -220,13 +222,13 @@ std::string ScreenSvg(const ScreenSnapshot& screen, std::string_view title) {
     const std::string width = Number(screen.cols * kCellWidth);
     const std::string height = Number(screen.rows * kCellHeight);
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width + "\" height=\"" + height +
-           "\" viewBox=\"0 0 " + width + " " + height + "\">\n" +
-           "<title>" + Escaped(title) + "</title>\n" +
+           "\" viewBox=\"0 0 " + width + " " + height + "\">\n" + "<title>" + Escaped(title) +
+           "</title>\n" +
            Rect(0, 0, screen.cols * kCellWidth, screen.rows * kCellHeight, kTerminalBackground) +
            "<g>\n" + Backgrounds(screen) + "</g>\n" +
            "<g font-family=\"DejaVu Sans Mono, Menlo, Consolas, monospace\" font-size=\"" +
-           Number(kFontSize) + "\">\n" + Glyphs(screen) + "</g>\n" +
-           "<g>\n" + Underlines(screen) + "</g>\n" + CursorBar(screen) + "</svg>\n";
+           Number(kFontSize) + "\">\n" + Glyphs(screen) + "</g>\n" + "<g>\n" + Underlines(screen) +
+           "</g>\n" + CursorBar(screen) + "</svg>\n";
 }
 
 }  // namespace screens

@@ -14,8 +14,9 @@ namespace {
 
 namespace editing = console80::editing;
 
-constexpr DWORD line_mode =
-    console80::platform::ENABLE_PROCESSED_INPUT | console80::platform::ENABLE_LINE_INPUT | console80::platform::ENABLE_ECHO_INPUT;
+constexpr DWORD line_mode = console80::platform::ENABLE_PROCESSED_INPUT |
+                            console80::platform::ENABLE_LINE_INPUT |
+                            console80::platform::ENABLE_ECHO_INPUT;
 
 struct Arrival {
     unsigned char byte;
@@ -25,8 +26,8 @@ struct Arrival {
 struct TimedInput {
     InputSetup setup;
     std::vector<Arrival> arrivals;
-    long schedule = 0;      // when the next bytes scheduled arrive; the end of input
-    std::size_t next = 0;   // the first byte not read
+    long schedule = 0;     // when the next bytes scheduled arrive; the end of input
+    std::size_t next = 0;  // the first byte not read
     long now = 0;
     DWORD mode = line_mode;
     std::string drawing;
@@ -55,8 +56,9 @@ int NextTerminalByte(HANDLE input, int wait_ms) {
         return -1;
     }
     char byte = 0;
-    return console80::platform::delivery::ReadSome(input, &byte, 1) == 1 ? static_cast<unsigned char>(byte)
-                                                              : -1;
+    return console80::platform::delivery::ReadSome(input, &byte, 1) == 1
+               ? static_cast<unsigned char>(byte)
+               : -1;
 }
 
 // Before a wait the screen shows the entry as it stands, as on the terminal.
@@ -101,7 +103,8 @@ bool TakeEditedLine(HANDLE input) {
 
 bool TakeInput(HANDLE input) {
     if ((TheInput().mode & console80::platform::ENABLE_LINE_INPUT) != 0) {
-        return IsTerminal() ? TakeEditedLine(input) : console80::platform::delivery::TakeScriptLine(input);
+        return IsTerminal() ? TakeEditedLine(input)
+                            : console80::platform::delivery::TakeScriptLine(input);
     }
     return console80::platform::delivery::TakeKey(
         input, IsTerminal() ? NextTerminalByte : console80::platform::delivery::NextScriptByte);
@@ -173,8 +176,9 @@ BOOL ReadConsoleA(HANDLE input, void* buffer, DWORD requested, DWORD* delivered,
     recorded.reserved_null = input_control == nullptr;
     // The read may echo, and each write is recorded after this call.
     const std::size_t index = fake::Calls().size() - 1;
-    const DWORD count =
-        input == fake::input_handle ? delivery::Deliver(input, buffer, requested, fake::TakeInput) : 0;
+    const DWORD count = input == fake::input_handle
+                            ? delivery::Deliver(input, buffer, requested, fake::TakeInput)
+                            : 0;
     fake::RecordedCall(index).bytes.assign(static_cast<const char*>(buffer), count);
     if (delivered != nullptr) *delivered = count;
     return input == fake::input_handle;

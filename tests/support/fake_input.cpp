@@ -7,8 +7,9 @@
 namespace fake {
 namespace {
 
-constexpr DWORD line_mode =
-    console80::platform::ENABLE_PROCESSED_INPUT | console80::platform::ENABLE_LINE_INPUT | console80::platform::ENABLE_ECHO_INPUT;
+constexpr DWORD line_mode = console80::platform::ENABLE_PROCESSED_INPUT |
+                            console80::platform::ENABLE_LINE_INPUT |
+                            console80::platform::ENABLE_ECHO_INPUT;
 
 struct Keyboard {
     std::string waiting;             // typed, not yet read

@@ -91,18 +91,16 @@ void Screen::PutCell(char character) {
 void Screen::Write(std::string_view bytes) {
     for (const char c : bytes) {
         switch (c) {
-        case '\r': cursor_.X = 0; break;
-        case '\n': LineFeed(); break;
-        case '\b':
-            if (cursor_.X > 0) --cursor_.X;
-            break;
-        case '\a': break;
-        case '\t':
-            do {
-                PutCell(' ');
-            } while (cursor_.X % 8 != 0);
-            break;
-        default: PutCell(c);
+            case '\r': cursor_.X = 0; break;
+            case '\n': LineFeed(); break;
+            case '\b':
+                if (cursor_.X > 0) --cursor_.X;
+                break;
+            case '\a': break;
+            case '\t': do { PutCell(' ');
+                } while (cursor_.X % 8 != 0);
+                break;
+            default: PutCell(c);
         }
     }
 }
@@ -162,9 +160,7 @@ Screen& TheScreen() { return TheWorld().screen; }
 
 void SetSystemTime(const console80::platform::SYSTEMTIME& utc) { TheWorld().utc = utc; }
 void SetLocalTime(const console80::platform::SYSTEMTIME& local) { TheWorld().local = local; }
-void SetCommandLine(std::string command_line) {
-    TheWorld().command_line = std::move(command_line);
-}
+void SetCommandLine(std::string command_line) { TheWorld().command_line = std::move(command_line); }
 
 // Writes to the console also show on the modelled screen; used by the input
 // model for the console's echo.
@@ -184,8 +180,7 @@ HANDLE GetStdHandle(DWORD which) {
     return reinterpret_cast<HANDLE>(std::intptr_t{-1});
 }
 
-BOOL WriteConsoleA(HANDLE output, const void* bytes, DWORD count, DWORD* written,
-                   void* reserved) {
+BOOL WriteConsoleA(HANDLE output, const void* bytes, DWORD count, DWORD* written, void* reserved) {
     fake::Call& call = fake::Record(fake::Op::WriteConsole, output, count);
     call.bytes.assign(static_cast<const char*>(bytes), count);
     call.count_word = written;

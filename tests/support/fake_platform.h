@@ -43,14 +43,14 @@ enum class Op {
 struct Call {
     Op op;
     HANDLE handle{};
-    DWORD number = 0;        // which handle, count, requested, mode or milliseconds
-    std::string bytes;       // WriteConsole: the bytes; ReadConsole: those delivered
-    COORD position{};        // SetCursorPosition
-    WORD attribute = 0;      // SetTextAttribute
+    DWORD number = 0;                  // which handle, count, requested, mode or milliseconds
+    std::string bytes;                 // WriteConsole: the bytes; ReadConsole: those delivered
+    COORD position{};                  // SetCursorPosition
+    WORD attribute = 0;                // SetTextAttribute
     const void* count_word = nullptr;  // WriteConsole / ReadConsole: the out word
     bool reserved_null = true;         // WriteConsole / ReadConsole: the last argument
     bool direction_flag = false;       // x86: the direction flag was set at the call
-    bool aligned_stack = true;         // x86 System V: the stack as aligned as the C convention has it
+    bool aligned_stack = true;  // x86 System V: the stack as aligned as the C convention has it
 };
 
 struct Cell {
@@ -68,8 +68,8 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     const Cell& At(int row, int column) const { return cells_[Index(row, column)]; }
-    std::string Row(int row) const;      // the characters of a row, trailing blanks trimmed
-    std::string Text() const;            // all rows, each ended by '\n'
+    std::string Row(int row) const;  // the characters of a row, trailing blanks trimmed
+    std::string Text() const;        // all rows, each ended by '\n'
     COORD Cursor() const { return cursor_; }
     WORD Attribute() const { return attribute_; }
 

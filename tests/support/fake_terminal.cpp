@@ -64,7 +64,8 @@ void Answer() {
     if (!t.answers) return;
     const std::string report = "\x1b[" + std::to_string(t.screen.row + 1) + ";" +
                                std::to_string(t.screen.column + 1) + "R";
-    for (const char c : report) t.answer_bytes.push_back({t.now + t.answer_delay, static_cast<unsigned char>(c)});
+    for (const char c : report)
+        t.answer_bytes.push_back({t.now + t.answer_delay, static_cast<unsigned char>(c)});
 }
 
 std::size_t Sequence(const std::string& bytes, std::size_t i) {
@@ -90,7 +91,8 @@ std::size_t Sequence(const std::string& bytes, std::size_t i) {
         case 'X': Erase(s.row, s.column, s.column + static_cast<int>(n)); break;
         case 'J':
             Erase(s.row, s.column, s.width);
-            for (long r = s.row + 1; r < static_cast<long>(s.rows.size()); ++r) Erase(r, 0, s.width);
+            for (long r = s.row + 1; r < static_cast<long>(s.rows.size()); ++r)
+                Erase(r, 0, s.width);
             break;
         case 'n':
             if (n != 6) Fail("a question the terminal does not know");
@@ -127,8 +129,9 @@ bool Interrupts(const SignalAt& signal) {
 bool Deliver(const SignalAt& signal) {
     Terminal& t = The();
     if (std::getenv("TERMINAL_EDITOR_TRACE") != nullptr) {
-        std::fprintf(stderr, "at %ld ms: signal %d (width %d, cursor %ld,%d%s)\n", t.now, static_cast<int>(signal.signal),
-                     signal.width, t.screen.row, t.screen.column, t.screen.pending ? " pending" : "");
+        std::fprintf(stderr, "at %ld ms: signal %d (width %d, cursor %ld,%d%s)\n", t.now,
+                     static_cast<int>(signal.signal), signal.width, t.screen.row, t.screen.column,
+                     t.screen.pending ? " pending" : "");
     }
     switch (signal.signal) {
         case Signal::kResize: {
@@ -221,7 +224,8 @@ void Show(const std::string& bytes) {
     if (tracing) {
         std::string shown;
         for (const char c : bytes) {
-            shown += c >= 0x20 && c < 0x7F ? std::string(1, c) : "\\x" + std::to_string(static_cast<unsigned char>(c));
+            shown += c >= 0x20 && c < 0x7F ? std::string(1, c)
+                                           : "\\x" + std::to_string(static_cast<unsigned char>(c));
         }
         std::fprintf(stderr, "at %ld ms: %s\n", The().now, shown.c_str());
     }
@@ -250,7 +254,9 @@ void Show(const std::string& bytes) {
             Fail("a control byte in the output: " + std::to_string(byte));
         } else {
             std::size_t length = 1;
-            while (i + length < bytes.size() && (static_cast<unsigned char>(bytes[i + length]) & 0xC0) == 0x80) ++length;
+            while (i + length < bytes.size() &&
+                   (static_cast<unsigned char>(bytes[i + length]) & 0xC0) == 0x80)
+                ++length;
             Put(bytes.substr(i, length));
             i += length;
             continue;
@@ -323,7 +329,8 @@ long WriteTerminal(int fd, const void* bytes, std::size_t count) {
 int WaitTerminal(int, const timespec& left, const sigset_t&) {
     fake_terminal::Terminal& t = The();
     const long end = t.now + fake_terminal::Millis(left);
-    if (fake_terminal::Millis(left) > 250) Fail("a wait of " + std::to_string(fake_terminal::Millis(left)) + " ms");
+    if (fake_terminal::Millis(left) > 250)
+        Fail("a wait of " + std::to_string(fake_terminal::Millis(left)) + " ms");
     if (end > t.latest_deadline) Fail("a wait past its deadline");
     for (;;) {
         if (fake_terminal::SignalDue()) {

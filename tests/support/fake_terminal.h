@@ -57,9 +57,9 @@ struct Screen {
 
 struct Terminal {
     // Set before the run.
-    bool answers = true;   // the terminal answers ESC [ 6 n
+    bool answers = true;  // the terminal answers ESC [ 6 n
     long answer_delay = 0;
-    std::vector<Arrival> keys;  // in order of arrival
+    std::vector<Arrival> keys;      // in order of arrival
     std::vector<SignalAt> signals;  // in order
     // The run.
     long now = 0;

@@ -9,7 +9,8 @@ const std::vector<std::string>& EmulatorWords() {
     return emulator;
 }
 
-std::vector<std::string> TargetCommand(const std::string& path, const std::vector<std::string>& args) {
+std::vector<std::string> TargetCommand(const std::string& path,
+                                       const std::vector<std::string>& args) {
     std::vector<std::string> command = EmulatorWords();
     command.push_back(path);
     command.insert(command.end(), args.begin(), args.end());

@@ -31,7 +31,8 @@ void UseTestEnvironment() {
     std::vector<std::string> names;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string_view variable(*entry);
-        if (IsTerminalVariable(variable)) names.emplace_back(variable.substr(0, variable.find('=')));
+        if (IsTerminalVariable(variable))
+            names.emplace_back(variable.substr(0, variable.find('=')));
     }
     for (const std::string& name : names) ::unsetenv(name.c_str());
     ::setenv("TERM", kTestTerm, 1);

@@ -80,8 +80,9 @@ void WriteWhole(HANDLE to, const std::string& bytes) {
 }
 
 std::string FileContents(const std::string& path) {
-    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE file =
+        ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return "";
     std::string bytes = ReadToEnd(file);
     ::CloseHandle(file);
@@ -107,8 +108,8 @@ struct Pipe {
 
 HANDLE OpenInheritable(const char* path, DWORD access, DWORD disposition) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    return ::CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition,
-                         0, nullptr);
+    return ::CreateFileA(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, disposition, 0,
+                         nullptr);
 }
 
 HANDLE OpenConsole(const char* name) {
@@ -126,8 +127,8 @@ int RunChild(const std::string& name, const std::string& where, const std::strin
     const auto found = Cases().find(name);
     if (found == Cases().end()) return 2;
     const std::string report = found->second(argument);
-    const HANDLE file = ::CreateFileA(report_path.c_str(), GENERIC_WRITE, 0, nullptr,
-                                      CREATE_ALWAYS, 0, nullptr);
+    const HANDLE file =
+        ::CreateFileA(report_path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     WriteWhole(file, report);
     ::CloseHandle(file);
     return 0;
@@ -198,8 +199,8 @@ bool Register(const char* name, Case run) {
 Run Start(const char* name, const std::string& argument, Where where, const std::string& input) {
     const std::string report_path = NewTemporaryFile();
     std::string command = Quote(ThisProgram()) + " --child " + name + " " +
-                          (where == Where::kConsole ? "console" : "plain") + " " +
-                          Quote(argument) + " " + Quote(report_path);
+                          (where == Where::kConsole ? "console" : "plain") + " " + Quote(argument) +
+                          " " + Quote(report_path);
     STARTUPINFOEXA startup{};
     startup.StartupInfo.cb = sizeof startup;
     DWORD flags = 0;
@@ -242,8 +243,8 @@ Run Start(const char* name, const std::string& argument, Where where, const std:
     }
 
     PROCESS_INFORMATION process{};
-    const BOOL started = ::CreateProcessA(nullptr, command.data(), nullptr, nullptr, inherit,
-                                          flags, nullptr, nullptr, &startup.StartupInfo, &process);
+    const BOOL started = ::CreateProcessA(nullptr, command.data(), nullptr, nullptr, inherit, flags,
+                                          nullptr, nullptr, &startup.StartupInfo, &process);
     for (HANDLE& end : child_ends) CloseEnd(end);
     Run run;
     if (!started) {

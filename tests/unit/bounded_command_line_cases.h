@@ -26,9 +26,9 @@ inline std::vector<std::uint32_t> Sizes(std::uint32_t length) {
 // target, and whether a NUL follows them and nothing else was written.
 inline std::string Line(std::uint32_t size, std::uint32_t returned, std::uint32_t kept,
                         bool ends_well) {
-    return "size " + std::to_string(size) + ": returned " + std::to_string(returned) +
-           ", kept " + std::to_string(kept) + (ends_well ? ", a NUL, the rest untouched\n"
-                                                         : ", then something else\n");
+    return "size " + std::to_string(size) + ": returned " + std::to_string(returned) + ", kept " +
+           std::to_string(kept) +
+           (ends_well ? ", a NUL, the rest untouched\n" : ", then something else\n");
 }
 
 // In the child: the line's length by CopyCommandLine, then each size.

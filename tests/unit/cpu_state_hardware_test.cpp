@@ -33,16 +33,17 @@ struct Machine {
 
 // Runs instruction on EAX and src with CF = bit 0 of carry (bt sets it) and
 // reads the flags back; lea moves the stack without touching them.
-#define PROCESSOR_RUN(name, instruction, src_constraint)                                   \
-    Machine name(std::uint32_t eax, std::uint32_t src, std::uint32_t carry) {              \
-        std::uintptr_t flags;                                                              \
-        asm(STEP_OVER_RED_ZONE "btl $0, %[carry]\n\t" instruction "\n\t"                   \
-                               "pushf\n\t"                                                 \
-                               "pop %[flags]\n\t" STEP_BACK_TO_RED_ZONE                    \
-            : "+a"(eax), [flags] "=&r"(flags)                                              \
-            : [src] src_constraint(src), [carry] "r"(carry)                                \
-            : "cc");                                                                       \
-        return {eax, static_cast<std::uint32_t>(flags)};                                   \
+#define PROCESSOR_RUN(name, instruction, src_constraint)                      \
+    Machine name(std::uint32_t eax, std::uint32_t src, std::uint32_t carry) { \
+        std::uintptr_t flags;                                                 \
+        asm(STEP_OVER_RED_ZONE "btl $0, %[carry]\n\t" instruction             \
+                               "\n\t"                                         \
+                               "pushf\n\t"                                    \
+                               "pop %[flags]\n\t" STEP_BACK_TO_RED_ZONE       \
+            : "+a"(eax), [flags] "=&r"(flags)                                 \
+            : [src] src_constraint(src), [carry] "r"(carry)                   \
+            : "cc");                                                          \
+        return {eax, static_cast<std::uint32_t>(flags)};                      \
     }
 
 // AH cannot pair with the registers that need a REX prefix: "Q" keeps the
@@ -87,10 +88,14 @@ std::uint8_t Byte(std::uint32_t value) { return static_cast<std::uint8_t>(value)
 std::uint16_t Word(std::uint32_t value) { return static_cast<std::uint16_t>(value); }
 
 const Form byte_forms[] = {
-    {"ADD_AL", 8, 0, true, ProcessorAddAl, [](CpuState& c, std::uint32_t s) { c.Add(AL, Byte(s)); }},
-    {"ADD_AH", 8, 8, true, ProcessorAddAh, [](CpuState& c, std::uint32_t s) { c.Add(AH, Byte(s)); }},
-    {"SUB_AL", 8, 0, true, ProcessorSubAl, [](CpuState& c, std::uint32_t s) { c.Sub(AL, Byte(s)); }},
-    {"SUB_AH", 8, 8, true, ProcessorSubAh, [](CpuState& c, std::uint32_t s) { c.Sub(AH, Byte(s)); }},
+    {"ADD_AL", 8, 0, true, ProcessorAddAl,
+     [](CpuState& c, std::uint32_t s) { c.Add(AL, Byte(s)); }},
+    {"ADD_AH", 8, 8, true, ProcessorAddAh,
+     [](CpuState& c, std::uint32_t s) { c.Add(AH, Byte(s)); }},
+    {"SUB_AL", 8, 0, true, ProcessorSubAl,
+     [](CpuState& c, std::uint32_t s) { c.Sub(AL, Byte(s)); }},
+    {"SUB_AH", 8, 8, true, ProcessorSubAh,
+     [](CpuState& c, std::uint32_t s) { c.Sub(AH, Byte(s)); }},
     {"INC_AL", 8, 0, false, ProcessorIncAl, [](CpuState& c, std::uint32_t) { c.Inc(AL); }},
     {"INC_AH", 8, 8, false, ProcessorIncAh, [](CpuState& c, std::uint32_t) { c.Inc(AH); }},
     {"DEC_AL", 8, 0, false, ProcessorDecAl, [](CpuState& c, std::uint32_t) { c.Dec(AL); }},
@@ -100,9 +105,11 @@ const Form byte_forms[] = {
 };
 
 const Form wide_forms[] = {
-    {"ADD_AX", 16, 0, true, ProcessorAddAx, [](CpuState& c, std::uint32_t s) { c.Add(AX, Word(s)); }},
+    {"ADD_AX", 16, 0, true, ProcessorAddAx,
+     [](CpuState& c, std::uint32_t s) { c.Add(AX, Word(s)); }},
     {"ADD_EAX", 32, 0, true, ProcessorAddEax, [](CpuState& c, std::uint32_t s) { c.Add(EAX, s); }},
-    {"SUB_AX", 16, 0, true, ProcessorSubAx, [](CpuState& c, std::uint32_t s) { c.Sub(AX, Word(s)); }},
+    {"SUB_AX", 16, 0, true, ProcessorSubAx,
+     [](CpuState& c, std::uint32_t s) { c.Sub(AX, Word(s)); }},
     {"SUB_EAX", 32, 0, true, ProcessorSubEax, [](CpuState& c, std::uint32_t s) { c.Sub(EAX, s); }},
     {"INC_AX", 16, 0, false, ProcessorIncAx, [](CpuState& c, std::uint32_t) { c.Inc(AX); }},
     {"INC_EAX", 32, 0, false, ProcessorIncEax, [](CpuState& c, std::uint32_t) { c.Inc(EAX); }},
@@ -185,8 +192,8 @@ TEST_P(EightBitForm, AgreesOnEveryPair) {
                 if (form.has_source) {
                     Compare(Operand(first, rest), second, carry);
                 } else {
-                    Compare(Operand(first, rest & ~(0xFFu << other_byte)) | second << other_byte,
-                            0, carry);
+                    Compare(Operand(first, rest & ~(0xFFu << other_byte)) | second << other_byte, 0,
+                            carry);
                 }
             }
         }

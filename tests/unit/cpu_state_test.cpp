@@ -36,7 +36,8 @@ TEST_P(PartWriteTest, ReplacesOnlyThePartsBits) {
     for (auto other : {&CpuState::EAX, &CpuState::EBX, &CpuState::ECX, &CpuState::EDX,
                        &CpuState::ESI, &CpuState::EDI, &CpuState::EBP, &CpuState::ESP}) {
         if (other != row.full) {
-            EXPECT_EQ(cpu.*other, pattern) << "a write to " << row.name << " reached another register";
+            EXPECT_EQ(cpu.*other, pattern)
+                << "a write to " << row.name << " reached another register";
         }
     }
 }
@@ -124,9 +125,12 @@ TEST(CpuStateSnapshot, HoldsTheRegistersTheSiteAndTheFlagsWord) {
 TEST(CpuStateFlags, NoInstructionTouchesBitsOutsideTheStatusFlags) {
     using Step = void (*)(CpuState&);
     const Step steps[] = {
-        [](CpuState& c) { c.Add(EAX, 0xFFFFFFFF); }, [](CpuState& c) { c.Sub(AX, 1); },
-        [](CpuState& c) { c.Inc(AL); },              [](CpuState& c) { c.Dec(AH); },
-        [](CpuState& c) { c.Neg(EAX); },             [](CpuState& c) { c.Mov(EBX, 0); },
+        [](CpuState& c) { c.Add(EAX, 0xFFFFFFFF); },
+        [](CpuState& c) { c.Sub(AX, 1); },
+        [](CpuState& c) { c.Inc(AL); },
+        [](CpuState& c) { c.Dec(AH); },
+        [](CpuState& c) { c.Neg(EAX); },
+        [](CpuState& c) { c.Mov(EBX, 0); },
     };
     for (std::uint32_t start_flags : {~status_flags, 0xFFFFFFFFu}) {
         for (Step step : steps) {
@@ -159,8 +163,8 @@ TEST(CpuStateFlags, FollowTheRulesOnCasesWorkedOutByHand) {
         // 0xFF + 0x01 = 0x100: the low byte 00, a carry out of bit 7 and out of
         // bit 3; the signs of 0xFF and 0x01 differ, so no overflow; zero 1 bits.
         {"ADD AL, 0x01 with AL = 0xFF", &CpuState::EAX, 0x123456FF,
-         [](CpuState& c) { c.Add(AL, 0x01); }, 0x12345600,
-         flag_CF | flag_PF | flag_AF | flag_ZF, false},
+         [](CpuState& c) { c.Add(AL, 0x01); }, 0x12345600, flag_CF | flag_PF | flag_AF | flag_ZF,
+         false},
         // 0x00 - 0xFF borrows: 0x01, one 1 bit; 0 - F borrows from bit 4; the
         // result's sign is that of 0x00, so no overflow.
         {"SUB AL, 0xFF with AL = 0x00", &CpuState::EAX, 0x12345600,
@@ -185,8 +189,7 @@ TEST(CpuStateFlags, FollowTheRulesOnCasesWorkedOutByHand) {
         // The most negative number is its own negation: CF, OF and SF; the low
         // byte 0x00 is even; no borrow from bit 4.
         {"NEG EAX with EAX = 0x80000000", &CpuState::EAX, 0x80000000,
-         [](CpuState& c) { c.Neg(EAX); }, 0x80000000, flag_CF | flag_PF | flag_SF | flag_OF,
-         false},
+         [](CpuState& c) { c.Neg(EAX); }, 0x80000000, flag_CF | flag_PF | flag_SF | flag_OF, false},
         // Two positive operands, a negative sum: OF and SF without CF; 0xF + 1
         // carries out of bit 3; the low byte 0x00 is even.
         {"ADD EAX, 1 with EAX = 0x7FFFFFFF", &CpuState::EAX, 0x7FFFFFFF,
@@ -285,11 +288,8 @@ TEST(CpuStateMemory, ReadsLittleEndianAtAnyByteAddress) {
     auto data = WordArray();
     const CpuState cpu{start_state, data};
     const ReadRow rows[] = {
-        {0, 0x20001000, 0x1000, 0x00},
-        {1, 0x00200010, 0x0010, 0x10},
-        {2, 0x30002000, 0x2000, 0x00},
-        {3, 0x00300020, 0x0020, 0x20},
-        {4, 0x40003000, 0x3000, 0x00},
+        {0, 0x20001000, 0x1000, 0x00}, {1, 0x00200010, 0x0010, 0x10}, {2, 0x30002000, 0x2000, 0x00},
+        {3, 0x00300020, 0x0020, 0x20}, {4, 0x40003000, 0x3000, 0x00},
     };
     for (const ReadRow& row : rows) {
         const std::uint32_t address = data_base + row.offset;

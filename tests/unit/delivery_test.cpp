@@ -63,7 +63,9 @@ TEST_F(DeliveryTest, AKeyWithinFiftyMillisecondsAfterEscBelongsToIt) {
         {"Alt+x: x 50 ms after Esc", {{0, "\x1b"}, {50, "x"}}, "x", 50},
         {"x 51 ms after Esc", {{0, "\x1b"}, {51, "x"}}, "\x1bx", 51},
         {"each byte of a sequence within 50 ms of the one before",
-         {{0, "\x1b"}, {40, "["}, {40, "1"}, {40, ";5C"}, {0, "y"}}, "y", 120},
+         {{0, "\x1b"}, {40, "["}, {40, "1"}, {40, ";5C"}, {0, "y"}},
+         "y",
+         120},
         {"a sequence broken off by a pause", {{0, "\x1b["}, {60, "Ax"}}, "Ax", 60},
         {"a mouse report of the old form takes three bytes", {{0, "\x1b[M !!x"}}, "x", 0},
         {"ESC [ 0 M is no mouse report", {{0, "\x1b[0Mabc"}}, "abc", 0},
@@ -100,9 +102,10 @@ TEST_F(DeliveryTest, APipesLineOfTheLimitIsOneLineHoweverItArrives) {
         {"at once", 0, {{0, limit + "\n"}}, {"a*4095 \r\n"}},
         {"its LF in a later read", 4095, {{0, limit + "\n"}}, {"a*4095 \r\n"}},
         {"its LF after a pause", 0, {{0, limit}, {10, "\n"}}, {"a*4095 \r\n"}},
-        {"its CR LF after a pause", 0, {{0, limit.substr(1) + "\r"}, {10, "\n"}},
-         {"a*4094 \r\n"}},
-        {"two characters longer, a byte a read", 1, {{0, limit + "bc\n"}},
+        {"its CR LF after a pause", 0, {{0, limit.substr(1) + "\r"}, {10, "\n"}}, {"a*4094 \r\n"}},
+        {"two characters longer, a byte a read",
+         1,
+         {{0, limit + "bc\n"}},
          {"a*4095 \r\n", "bc\r\n"}},
     };
     for (const Case& c : cases) {
@@ -116,7 +119,8 @@ TEST_F(DeliveryTest, APipesLineOfTheLimitIsOneLineHoweverItArrives) {
         static char buffer[5000];
         for (;;) {
             console80::platform::DWORD delivered = 0;
-            console80::platform::ReadConsoleA(fake::input_handle, buffer, sizeof buffer, &delivered, nullptr);
+            console80::platform::ReadConsoleA(fake::input_handle, buffer, sizeof buffer, &delivered,
+                                              nullptr);
             if (delivered == 0) break;
             lines.push_back(Runs(std::string(buffer, delivered)));
         }

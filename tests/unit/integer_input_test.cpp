@@ -159,8 +159,8 @@ TEST_F(IntegerInputTest, ReadHex32ByTypedLine) {
         {":", 255},
         {"10:", 511},
         {"@", 255},
-        {"`", 255},            // upper-cased to '@'
-        {"g", 255},            // no entry: weighs as a gap
+        {"`", 255},  // upper-cased to '@'
+        {"g", 255},  // no entry: weighs as a gap
         {"G1", 0xFF1u},
         {" 1", 0xFF1u},
         {"-1", 0xFF1u},

@@ -15,25 +15,24 @@
 
 // The same routines from each include: invoke_calls.asm (NASM) and
 // invoke_calls_gas.S (GNU as).
-#define INVOKE_ROUTINES(prefix) \
-    extern char prefix##text[]; \
-    extern char prefix##buffer[]; \
+#define INVOKE_ROUTINES(prefix)              \
+    extern char prefix##text[];              \
+    extern char prefix##buffer[];            \
     extern std::uint32_t prefix##layout[12]; \
-    void prefix##put_text(void); \
-    void prefix##put_text_stored(void); \
-    void prefix##put_hex32_ebx(void); \
-    void prefix##put_unsigned_stored(void); \
-    void prefix##move_cursor(void); \
-    void prefix##show_memory(void); \
-    void prefix##show_memory_at_esi(void); \
-    void prefix##show_registers(void); \
-    void prefix##text_length(void); \
-    void prefix##text_compare(void); \
-    void prefix##read_string(void); \
-    void prefix##read_keystroke(void); \
-    void prefix##read_signed(void); \
-    void prefix##show_caller_registers(void); \
-
+    void prefix##put_text(void);             \
+    void prefix##put_text_stored(void);      \
+    void prefix##put_hex32_ebx(void);        \
+    void prefix##put_unsigned_stored(void);  \
+    void prefix##move_cursor(void);          \
+    void prefix##show_memory(void);          \
+    void prefix##show_memory_at_esi(void);   \
+    void prefix##show_registers(void);       \
+    void prefix##text_length(void);          \
+    void prefix##text_compare(void);         \
+    void prefix##read_string(void);          \
+    void prefix##read_keystroke(void);       \
+    void prefix##read_signed(void);          \
+    void prefix##show_caller_registers(void);
 
 extern "C" {
 #if defined(CONSOLE80_TEST_NASM)
@@ -57,18 +56,18 @@ struct Calls {
     void (*put_text)(void), (*put_text_stored)(void), (*put_hex32_ebx)(void),
         (*put_unsigned_stored)(void), (*move_cursor)(void), (*show_memory)(void),
         (*show_memory_at_esi)(void), (*show_registers)(void), (*text_length)(void),
-        (*text_compare)(void), (*read_string)(void), (*read_keystroke)(void),
-        (*read_signed)(void), (*show_caller_registers)(void);
+        (*text_compare)(void), (*read_string)(void), (*read_keystroke)(void), (*read_signed)(void),
+        (*show_caller_registers)(void);
 };
 
-#define INVOKE_CALLS(assembler, prefix)                                                   \
-    Calls {                                                                               \
-        assembler, prefix##text, prefix##buffer, prefix##layout, prefix##put_text,        \
-            prefix##put_text_stored, prefix##put_hex32_ebx, prefix##put_unsigned_stored,  \
-            prefix##move_cursor, prefix##show_memory, prefix##show_memory_at_esi,         \
-            prefix##show_registers, prefix##text_length, prefix##text_compare,            \
-            prefix##read_string, prefix##read_keystroke, prefix##read_signed,             \
-            prefix##show_caller_registers                                                 \
+#define INVOKE_CALLS(assembler, prefix)                                                  \
+    Calls {                                                                              \
+        assembler, prefix##text, prefix##buffer, prefix##layout, prefix##put_text,       \
+            prefix##put_text_stored, prefix##put_hex32_ebx, prefix##put_unsigned_stored, \
+            prefix##move_cursor, prefix##show_memory, prefix##show_memory_at_esi,        \
+            prefix##show_registers, prefix##text_length, prefix##text_compare,           \
+            prefix##read_string, prefix##read_keystroke, prefix##read_signed,            \
+            prefix##show_caller_registers                                                \
     }
 
 std::vector<Calls> Includes() {
@@ -76,7 +75,7 @@ std::vector<Calls> Includes() {
 #if defined(CONSOLE80_TEST_NASM)
         INVOKE_CALLS("NASM", invoke_),
 #endif
-        INVOKE_CALLS("GNU as", gas_invoke_),
+            INVOKE_CALLS("GNU as", gas_invoke_),
     };
 }
 
@@ -86,7 +85,7 @@ struct InvokeCase {
     std::string typed;   // keys waiting for the routine
     std::string output;  // what it writes; "EBX" for PutHex32 of EBX's pattern
     Result result;
-    std::int64_t eax;    // the result, for every kind but none
+    std::int64_t eax;  // the result, for every kind but none
 };
 
 std::string Address(const void* at) {
@@ -99,8 +98,7 @@ std::vector<InvokeCase> Cases(const Calls& k) {
         {"PutText of a label", k.put_text, "", "Kept", Result::none, 0},
         {"PutText of a stored address", k.put_text_stored, "", "Kept", Result::none, 0},
         {"PutHex32 of EBX", k.put_hex32_ebx, "", "EBX", Result::none, 0},
-        {"PutUnsigned of a stored value", k.put_unsigned_stored, "", "305441741",
-         Result::none, 0},
+        {"PutUnsigned of a stored value", k.put_unsigned_stored, "", "305441741", Result::none, 0},
         {"MoveCursor", k.move_cursor, "", "", Result::none, 0},
         {"ShowMemory", k.show_memory, "",
          "\r\nDump of offset 0000001A\r\n-------------------------------\r\n654B 7470 \r\n",
@@ -121,8 +119,8 @@ std::vector<InvokeCase> Cases(const Calls& k) {
         {"ReadSigned, valid", k.read_signed, "-42\r", "", Result::carry_invalid, -42},
         {"ReadSigned, invalid", k.read_signed, "+\r", " <invalid integer>\r\n",
          Result::carry_invalid, 0},
-        {"ReadSigned, overflow", k.read_signed, "99999999999\r",
-         " <32-bit integer overflow>\r\n", Result::carry_invalid, 0},
+        {"ReadSigned, overflow", k.read_signed, "99999999999\r", " <32-bit integer overflow>\r\n",
+         Result::carry_invalid, 0},
     };
 }
 
@@ -135,44 +133,46 @@ Word ExpectedResult(const InvokeCase& c) {
 }
 
 TEST(Invoke, KeepsEveryRegisterButTheResultAndEveryFlag) {
-  for (const Calls& k : Includes()) {
-    for (const InvokeCase& c : Cases(k)) {
-        for (const Machine& m : machines) {
-            SCOPED_TRACE(std::string(k.assembler) + ": " + c.name + ", " + m.name);
-            fake::Reset();
-            fake::TypeAhead(c.typed);
-            const CallRecord run = CallWith(
-                c.routine, m, std::pair{ESI, static_cast<Word>(reinterpret_cast<std::uintptr_t>(k.text))});
-            const std::string output =
-                c.output == "EBX" ? Hex(kept_call_before[EBX] & 0xFFFFFFFF, 8) : c.output;
-            EXPECT_EQ(run.output, output);
-            for (int r = 0; r < registers; ++r) {
-                if (r == ESP || (r == EAX && c.result != Result::none)) {
-                    continue;
+    for (const Calls& k : Includes()) {
+        for (const InvokeCase& c : Cases(k)) {
+            for (const Machine& m : machines) {
+                SCOPED_TRACE(std::string(k.assembler) + ": " + c.name + ", " + m.name);
+                fake::Reset();
+                fake::TypeAhead(c.typed);
+                const CallRecord run = CallWith(
+                    c.routine, m,
+                    std::pair{ESI, static_cast<Word>(reinterpret_cast<std::uintptr_t>(k.text))});
+                const std::string output =
+                    c.output == "EBX" ? Hex(kept_call_before[EBX] & 0xFFFFFFFF, 8) : c.output;
+                EXPECT_EQ(run.output, output);
+                for (int r = 0; r < registers; ++r) {
+                    if (r == ESP || (r == EAX && c.result != Result::none)) {
+                        continue;
+                    }
+                    EXPECT_EQ(Hex(kept_call_after[r], 16), Hex(kept_call_before[r], 16))
+                        << names[r];
                 }
-                EXPECT_EQ(Hex(kept_call_after[r], 16), Hex(kept_call_before[r], 16)) << names[r];
-            }
-            EXPECT_EQ(kept_call_after[ESP], run.at_call_stack) << "stack pointer";
-            ExpectTheConventionInTheLibrary();
-            Word flags = run.at_call_flags;
-            if (c.result == Result::carry_invalid) {
-                const bool valid = c.output.empty();
-                flags = (flags & ~CF) | (valid ? 0 : CF);
-            }
-            EXPECT_EQ(Hex(kept_call_after[flags_slot], 8), Hex(flags, 8)) << "flags";
-            if (c.result == Result::s32) {
-                // Only the sign is TextCompare's contract.
-                EXPECT_LT(static_cast<std::int64_t>(static_cast<std::make_signed_t<Word>>(
-                              kept_call_after[EAX])),
-                          0);
-                EXPECT_EQ(kept_call_after[EAX],
-                          static_cast<Word>(static_cast<std::int32_t>(kept_call_after[EAX])));
-            } else if (c.result != Result::none) {
-                EXPECT_EQ(Hex(kept_call_after[EAX], 16), Hex(ExpectedResult(c), 16)) << "EAX";
+                EXPECT_EQ(kept_call_after[ESP], run.at_call_stack) << "stack pointer";
+                ExpectTheConventionInTheLibrary();
+                Word flags = run.at_call_flags;
+                if (c.result == Result::carry_invalid) {
+                    const bool valid = c.output.empty();
+                    flags = (flags & ~CF) | (valid ? 0 : CF);
+                }
+                EXPECT_EQ(Hex(kept_call_after[flags_slot], 8), Hex(flags, 8)) << "flags";
+                if (c.result == Result::s32) {
+                    // Only the sign is TextCompare's contract.
+                    EXPECT_LT(static_cast<std::int64_t>(
+                                  static_cast<std::make_signed_t<Word>>(kept_call_after[EAX])),
+                              0);
+                    EXPECT_EQ(kept_call_after[EAX],
+                              static_cast<Word>(static_cast<std::int32_t>(kept_call_after[EAX])));
+                } else if (c.result != Result::none) {
+                    EXPECT_EQ(Hex(kept_call_after[EAX], 16), Hex(ExpectedResult(c), 16)) << "EAX";
+                }
             }
         }
     }
-  }
 }
 
 TEST(Invoke, ReadStringFillsTheBufferItIsGiven) {
@@ -194,14 +194,16 @@ TEST(Invoke, OfShowCallerRegistersIsThePlainCall) {
             SCOPED_TRACE(std::string(k.assembler) + ", " + m.name);
             fake::Reset();
             const CallRecord run = CallWith(k.show_caller_registers, m);
-            const std::uint32_t stack = static_cast<std::uint32_t>(run.at_call_stack - sizeof(Word));
+            const std::uint32_t stack =
+                static_cast<std::uint32_t>(run.at_call_stack - sizeof(Word));
             ASSERT_EQ(run.output.size(), 174u);
             EXPECT_NE(run.output.find("  ESP=" + Hex(stack, 8)), std::string::npos) << run.output;
             EXPECT_NE(run.output.find("  EBX=" + Hex(kept_call_before[EBX] & 0xFFFFFFFF, 8)),
                       std::string::npos);
             for (int r = 0; r < registers; ++r) {
                 if (r != ESP) {
-                    EXPECT_EQ(Hex(kept_call_after[r], 16), Hex(kept_call_before[r], 16)) << names[r];
+                    EXPECT_EQ(Hex(kept_call_after[r], 16), Hex(kept_call_before[r], 16))
+                        << names[r];
                 }
             }
             EXPECT_EQ(Hex(kept_call_after[flags_slot], 8), Hex(run.at_call_flags, 8));
@@ -211,12 +213,18 @@ TEST(Invoke, OfShowCallerRegistersIsThePlainCall) {
 
 TEST(Invoke, TheIncludesLayTheRecordsOutAsC) {
     const std::uint32_t c_layout[12] = {
-        offsetof(RegisterSnapshot, EAX),      offsetof(RegisterSnapshot, ESP),
-        offsetof(RegisterSnapshot, EIP),      offsetof(RegisterSnapshot, EFL),
-        sizeof(RegisterSnapshot),             offsetof(SignedInput, value),
-        offsetof(SignedInput, valid),         sizeof(SignedInput),
-        offsetof(ConsoleState, initialised),  offsetof(ConsoleState, input_handle),
-        offsetof(ConsoleState, output_handle), sizeof(ConsoleState),
+        offsetof(RegisterSnapshot, EAX),
+        offsetof(RegisterSnapshot, ESP),
+        offsetof(RegisterSnapshot, EIP),
+        offsetof(RegisterSnapshot, EFL),
+        sizeof(RegisterSnapshot),
+        offsetof(SignedInput, value),
+        offsetof(SignedInput, valid),
+        sizeof(SignedInput),
+        offsetof(ConsoleState, initialised),
+        offsetof(ConsoleState, input_handle),
+        offsetof(ConsoleState, output_handle),
+        sizeof(ConsoleState),
     };
     for (const Calls& k : Includes()) {
         SCOPED_TRACE(k.assembler);

@@ -26,8 +26,8 @@ inline const char* const names[16] = {"EAX", "EBX", "ECX", "EDX", "ESI", "EDI", 
                                       "R8",  "R9",  "R10", "R11", "R12", "R13", "R14", "R15"};
 
 // The flags word's bits.
-inline constexpr Word CF = 0x0001, PF = 0x0004, AF = 0x0010, ZF = 0x0040, SF = 0x0080,
-                      DF = 0x0400, OF = 0x0800;
+inline constexpr Word CF = 0x0001, PF = 0x0004, AF = 0x0010, ZF = 0x0040, SF = 0x0080, DF = 0x0400,
+                      OF = 0x0800;
 inline constexpr Word status = CF | PF | AF | ZF | SF | OF;
 
 }  // namespace kept_call
@@ -100,7 +100,8 @@ CallRecord CallWith(void (*routine)(void), const Machine& m, Overrides... overri
 inline void ExpectTheConventionInTheLibrary() {
     for (const fake::Call& call : fake::Calls()) {
         EXPECT_FALSE(call.direction_flag) << "a platform call with the direction flag set";
-        EXPECT_TRUE(call.aligned_stack) << "a platform call on a stack the convention does not have";
+        EXPECT_TRUE(call.aligned_stack)
+            << "a platform call on a stack the convention does not have";
     }
 }
 

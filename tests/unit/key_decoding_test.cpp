@@ -92,8 +92,14 @@ TEST(KeyDecodingTest, EveryFormOfEveryKeyIsOneKey) {
         {"Alt+Left, rxvt", "\x1b\x1b[D", Edit::kWordLeft},
         {"Alt+Right, rxvt in application mode", "\x1b\x1bOC", Edit::kWordRight},
         {"Alt+Up, rxvt", "\x1b\x1b[A", Edit::kHistoryBack},
-        {"Alt+B", "\x1b" "b", Edit::kWordLeft},
-        {"Alt+F", "\x1b" "f", Edit::kWordRight},
+        {"Alt+B",
+         "\x1b"
+         "b",
+         Edit::kWordLeft},
+        {"Alt+F",
+         "\x1b"
+         "f",
+         Edit::kWordRight},
         // Home and End.
         {"Home, xterm and VTE", "\x1b[H", Edit::kHome},
         {"Home, application mode", "\x1bOH", Edit::kHome},
@@ -212,7 +218,8 @@ TEST(KeyDecodingTest, APauseBreaksASequenceOff) {
         {"ESC [ 1, then a pause", std::string("\x1b[1") + kPause, Edit::kNone},
         {"ESC [ [, then a pause", std::string("\x1b[[") + kPause, Edit::kNone},
         {"ESC O, then a pause", std::string("\x1bO") + kPause, Edit::kNone},
-        {"ESC [ 7 (rxvt's Home without its end), then a pause", std::string("\x1b[7") + kPause, Edit::kNone},
+        {"ESC [ 7 (rxvt's Home without its end), then a pause", std::string("\x1b[7") + kPause,
+         Edit::kNone},
         {"Esc alone", std::string("\x1b") + kPause, Edit::kClear},
     };
     for (const Form& form : forms) {
@@ -235,7 +242,8 @@ TEST(KeyDecodingTest, TheTerminalsEditingCharactersCountWhereTheyAreControls) {
         std::string byte;
         Edit edit;
     };
-    const auto with = [](unsigned char erase, unsigned char kill, unsigned char word_erase, unsigned char eof) {
+    const auto with = [](unsigned char erase, unsigned char kill, unsigned char word_erase,
+                         unsigned char eof) {
         Settings settings;
         settings.erase = erase;
         settings.kill = kill;
@@ -252,8 +260,10 @@ TEST(KeyDecodingTest, TheTerminalsEditingCharactersCountWhereTheyAreControls) {
         {"erase ^K takes Ctrl+K's place", with(0x0b, 0x15, 0x17, 0x04), "\x0b", Edit::kBackspace},
         {"erase #, printable: a character", with('#', 0x15, 0x17, 0x04), "#", Edit::kInsert},
         {"kill @, printable: a character", with(0x7f, '@', 0x17, 0x04), "@", Edit::kInsert},
-        {"erase disabled: DEL is still Backspace", with(0, 0x15, 0x17, 0x04), "\x7f", Edit::kBackspace},
-        {"kill disabled: Ctrl+U is still the console's", with(0x7f, 0, 0x17, 0x04), "\x15", Edit::kKillToStart},
+        {"erase disabled: DEL is still Backspace", with(0, 0x15, 0x17, 0x04), "\x7f",
+         Edit::kBackspace},
+        {"kill disabled: Ctrl+U is still the console's", with(0x7f, 0, 0x17, 0x04), "\x15",
+         Edit::kKillToStart},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

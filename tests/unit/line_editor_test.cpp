@@ -104,10 +104,15 @@ TEST(LineEditorTest, F1CopiesOneCharacterOfThePreviousEntry) {
         {"three times", previous, kF1 + kF1 + kF1, "abc|"},
         {"the character at the same place", previous, "xy" + kF1, "xyc|"},
         {"over the character under the edit point", previous, "xyz" + kHome + kF1, "a|yz"},
-        {"over it in overwrite mode too", previous, "xyz" + kInsert + kHome + kF1 + kInsert, "a|yz"},
+        {"over it in overwrite mode too", previous, "xyz" + kInsert + kHome + kF1 + kInsert,
+         "a|yz"},
         {"past the previous entry's end: nothing", previous, "abcdefgh" + kF1, "abcdefgh|"},
         {"without a previous entry: nothing", {}, kF1, "|"},
-        {"a UTF-8 character whole", {"\xc3\xa9" "a"}, kF1, "\xc3\xa9|"},
+        {"a UTF-8 character whole",
+         {"\xc3\xa9"
+          "a"},
+         kF1,
+         "\xc3\xa9|"},
         {"a character with its combining mark", {"e\xcc\x81x"}, kF1 + kF1, "e\xcc\x81x|"},
         {"counted in characters, not bytes", {"\xc3\xa9\xc3\xa9z"}, "ab" + kF1, "abz|"},
     };
@@ -127,7 +132,11 @@ TEST(LineEditorTest, F2AndACharacterCopyThePreviousEntryUpToIt) {
         {"Esc gives the wait up and leaves the entry", previous, "xy" + kF2 + kEsc, "xy|"},
         {"another key gives it up and does what it does", previous, "xy" + kF2 + kLeft, "x|y"},
         {"without a previous entry: nothing", {}, kF2 + "d", "|"},
-        {"a UTF-8 character to go up to", {"ab\xc3\xa9" "c"}, kF2 + "\xc3\xa9", "ab|"},
+        {"a UTF-8 character to go up to",
+         {"ab\xc3\xa9"
+          "c"},
+         kF2 + "\xc3\xa9",
+         "ab|"},
     };
     CheckAll(cases);
 }
@@ -149,8 +158,14 @@ TEST(LineEditorTest, F4AndACharacterDeleteTheEntryUpToIt) {
     const Case cases[] = {
         {"from the start up to d", {}, "abcdef" + kHome + kF4 + "d", "|def"},
         {"from the middle", {}, "abcdef" + kHome + kRight + kF4 + "f", "a|f"},
-        {"found after the edit point's own character only", {}, "abcdef" + kHome + kF4 + "a", "|abcdef"},
-        {"the edit point's own character, and again after it", {}, "abcabc" + kHome + kF4 + "a", "|abc"},
+        {"found after the edit point's own character only",
+         {},
+         "abcdef" + kHome + kF4 + "a",
+         "|abcdef"},
+        {"the edit point's own character, and again after it",
+         {},
+         "abcabc" + kHome + kF4 + "a",
+         "|abc"},
         {"a character not there: nothing", {}, "abcdef" + kHome + kF4 + "q", "|abcdef"},
         {"at the end: nothing", {}, "abcdef" + kF4 + "a", "abcdef|"},
         {"Esc gives the wait up", {}, "abc" + kHome + kF4 + kEsc, "|abc"},
@@ -247,13 +262,17 @@ TEST(LineEditorTest, TheHistoryAtAndPastSixteenKibibytes) {
         {"16384 bytes: the oldest still kept", {a, b, c, d, "wxyz"}, Repeated(kUp, 5), a},
         {"16384 bytes: the newest", {a, b, c, d, "wxyz"}, kUp, "wxyz|"},
         {"16385 bytes: the oldest dropped", {a, b, c, d, "vwxyz"}, Repeated(kUp, 5), b},
-        {"16385 bytes: four left", {a, b, c, d, "vwxyz"}, Repeated(kUp, 4) + kDown + kDown + kDown, "vwxyz|"},
+        {"16385 bytes: four left",
+         {a, b, c, d, "vwxyz"},
+         Repeated(kUp, 4) + kDown + kDown + kDown,
+         "vwxyz|"},
         {"16383 bytes", {"1", "2", "3", a, b, c, d}, kPageUp, "1|"},
         {"only as many dropped as make room", {"1", "2", "3", a, b, c, d, "xy"}, kPageUp, "2|"},
     };
     CheckAll(cases);
     // Which of them Page Up brings back, by its first byte.
-    const std::vector<std::vector<std::string>> histories = {{a, b, c, d, "wxyz"}, {a, b, c, d, "vwxyz"}};
+    const std::vector<std::vector<std::string>> histories = {{a, b, c, d, "wxyz"},
+                                                             {a, b, c, d, "vwxyz"}};
     const char oldest[] = {'a', 'b'};
     for (std::size_t i = 0; i < histories.size(); ++i) {
         EXPECT_EQ(Edited(histories[i], kPageUp).substr(0, 1), std::string(1, oldest[i]));
@@ -286,7 +305,8 @@ TEST(LineEditorTest, ATabStopsAsTheTerminalsTabStopsDoAtAnyWidth) {
         drawing.clear();
         editing::Begin(settings, c.start, c.width, KeepDrawing);
         auto source = editing_keys::Type("\tx");
-        while (!editing_keys::AllRead(source)) editing::Apply(editing::ReadKeyPress(source, settings));
+        while (!editing_keys::AllRead(source))
+            editing::Apply(editing::ReadKeyPress(source, settings));
         editing::Draw();
         EXPECT_EQ(::testing::PrintToString(drawing), ::testing::PrintToString(c.bytes));
         EXPECT_EQ(EntryText(), "\tx");
@@ -313,7 +333,8 @@ TEST(LineEditorTest, AnEraseOfManyRowsTakesAnEraseARow) {
         {"Ctrl+U at the end of 1,700", 1700, "\x15",
          "\x1b[21A\x1b[3G\x1b[K" + rows(20) + "\n\x1b[22X\x1b[21A\x1b[3G"},
         {"Esc on 4,000", 4000, kEsc, "\x1b[50A\x1b[K" + rows(49) + "\n\x1b[2X\x1b[50A\x1b[3G"},
-        {"Home and Ctrl+K on 2,000", 2000, kHome + "\x0b", "\x1b[25A\x1b[K" + rows(24) + "\n\x1b[2X\x1b[25A\x1b[3G"},
+        {"Home and Ctrl+K on 2,000", 2000, kHome + "\x0b",
+         "\x1b[25A\x1b[K" + rows(24) + "\n\x1b[2X\x1b[25A\x1b[3G"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -322,10 +343,12 @@ TEST(LineEditorTest, AnEraseOfManyRowsTakesAnEraseARow) {
         editing::Begin(settings, 2, 80, KeepDrawing);
         const std::string typed = std::string(c.length, 'x') + c.keys;
         auto source = editing_keys::Type(typed);
-        for (std::size_t i = 0; i < c.length; ++i) editing::Apply(editing::ReadKeyPress(source, settings));
+        for (std::size_t i = 0; i < c.length; ++i)
+            editing::Apply(editing::ReadKeyPress(source, settings));
         editing::Draw();
         drawing.clear();
-        while (!editing_keys::AllRead(source)) editing::Apply(editing::ReadKeyPress(source, settings));
+        while (!editing_keys::AllRead(source))
+            editing::Apply(editing::ReadKeyPress(source, settings));
         editing::Draw();
         EXPECT_EQ(::testing::PrintToString(drawing), ::testing::PrintToString(c.bytes));
     }

@@ -14,8 +14,8 @@ namespace {
 using fake::Op;
 
 constexpr console80::platform::DWORD line_mode = console80::platform::ENABLE_PROCESSED_INPUT |
-                                      console80::platform::ENABLE_LINE_INPUT |
-                                      console80::platform::ENABLE_ECHO_INPUT;
+                                                 console80::platform::ENABLE_LINE_INPUT |
+                                                 console80::platform::ENABLE_ECHO_INPUT;
 
 // Filled with a mark before each read, so a byte stored too many shows.
 struct CallerBuffer {

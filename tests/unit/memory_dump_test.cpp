@@ -59,8 +59,8 @@ TEST(ShowMemory, HeaderShowsTheAddressInEightDigits) {
         std::uint32_t address;
         const char* digits;
     };
-    const Row rows[] = {{0, "00000000"}, {0x1A, "0000001A"}, {0x0040401A, "0040401A"},
-                        {0xFFFFFFFF, "FFFFFFFF"}};
+    const Row rows[] = {
+        {0, "00000000"}, {0x1A, "0000001A"}, {0x0040401A, "0040401A"}, {0xFFFFFFFF, "FFFFFFFF"}};
     for (const Row& row : rows) {
         EXPECT_EQ(Dump(row.address, 0, 1, {}), Header(row.digits) + "\r\n");
     }
@@ -140,7 +140,8 @@ TEST(ShowMemory, EachCallStartsItsLinesOfSixteenAfresh) {
     fake::Reset();
     ShowMemory(0x10, 8, 1, bytes.data());
     ShowMemory(0x20, 17, 1, bytes.data());
-    EXPECT_EQ(fake::Output(), Header("00000010") + "00 01 02 03 04 05 06 07 \r\n" + Header("00000020") +
+    EXPECT_EQ(fake::Output(), Header("00000010") + "00 01 02 03 04 05 06 07 \r\n" +
+                                  Header("00000020") +
                                   "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \r\n10 \r\n");
 }
 

@@ -65,7 +65,8 @@ TEST(PutUnsigned, AgreesWithPrintfAtEveryPowerOfTen) {
     for (std::uint64_t power = 1; power <= 1000000000; power *= 10) {
         for (std::uint64_t value : {power - 1, power, power + 1}) {
             char expected[16];
-            std::snprintf(expected, sizeof expected, "%llu", static_cast<unsigned long long>(value));
+            std::snprintf(expected, sizeof expected, "%llu",
+                          static_cast<unsigned long long>(value));
             fake::Reset();
             PutUnsigned(static_cast<std::uint32_t>(value));
             EXPECT_EQ(Writes(), std::vector<std::string>{expected});
@@ -141,7 +142,8 @@ TEST(PutBinary32, WritesEightGroupsOfFourEachEndedByABlank) {
 
 // The console is set up before the first number, whichever routine comes first.
 TEST(NumberOutput, EveryRoutineWritesToTheOutputHandleOnFirstUse) {
-    void (*const unsigned_routines[])(std::uint32_t) = {PutUnsigned, PutHex32, PutHex8, PutBinary32};
+    void (*const unsigned_routines[])(std::uint32_t) = {PutUnsigned, PutHex32, PutHex8,
+                                                        PutBinary32};
     for (auto routine : unsigned_routines) {
         fake::Reset();
         routine(7);

@@ -28,15 +28,15 @@ namespace {
 
 void Move(short x, short y) {
     using console80::platform::STD_OUTPUT_HANDLE;
-    console80::platform::SetConsoleCursorPosition(console80::platform::GetStdHandle(STD_OUTPUT_HANDLE),
-                                                  console80::platform::COORD{x, y});
+    console80::platform::SetConsoleCursorPosition(
+        console80::platform::GetStdHandle(STD_OUTPUT_HANDLE), console80::platform::COORD{x, y});
 }
 
 void Write(std::string_view bytes) {
     using console80::platform::STD_OUTPUT_HANDLE;
-    console80::platform::WriteConsoleA(console80::platform::GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(),
-                                       static_cast<console80::platform::DWORD>(bytes.size()), nullptr,
-                                       nullptr);
+    console80::platform::WriteConsoleA(
+        console80::platform::GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(),
+        static_cast<console80::platform::DWORD>(bytes.size()), nullptr, nullptr);
 }
 
 std::string ReadAll(int fd) {
@@ -97,22 +97,21 @@ std::vector<std::string> AfterMarks(const std::string& output) {
 
 // Code page 437 from 0x80, as the console's font draws it.
 constexpr const char* upper_half[128] = {
-    "\u00C7", "\u00FC", "\u00E9", "\u00E2", "\u00E4", "\u00E0", "\u00E5", "\u00E7",
-    "\u00EA", "\u00EB", "\u00E8", "\u00EF", "\u00EE", "\u00EC", "\u00C4", "\u00C5",
-    "\u00C9", "\u00E6", "\u00C6", "\u00F4", "\u00F6", "\u00F2", "\u00FB", "\u00F9",
-    "\u00FF", "\u00D6", "\u00DC", "\u00A2", "\u00A3", "\u00A5", "\u20A7", "\u0192",
-    "\u00E1", "\u00ED", "\u00F3", "\u00FA", "\u00F1", "\u00D1", "\u00AA", "\u00BA",
-    "\u00BF", "\u2310", "\u00AC", "\u00BD", "\u00BC", "\u00A1", "\u00AB", "\u00BB",
-    "\u2591", "\u2592", "\u2593", "\u2502", "\u2524", "\u2561", "\u2562", "\u2556",
-    "\u2555", "\u2563", "\u2551", "\u2557", "\u255D", "\u255C", "\u255B", "\u2510",
-    "\u2514", "\u2534", "\u252C", "\u251C", "\u2500", "\u253C", "\u255E", "\u255F",
-    "\u255A", "\u2554", "\u2569", "\u2566", "\u2560", "\u2550", "\u256C", "\u2567",
-    "\u2568", "\u2564", "\u2565", "\u2559", "\u2558", "\u2552", "\u2553", "\u256B",
-    "\u256A", "\u2518", "\u250C", "\u2588", "\u2584", "\u258C", "\u2590", "\u2580",
-    "\u03B1", "\u00DF", "\u0393", "\u03C0", "\u03A3", "\u03C3", "\u00B5", "\u03C4",
-    "\u03A6", "\u0398", "\u03A9", "\u03B4", "\u221E", "\u03C6", "\u03B5", "\u2229",
-    "\u2261", "\u00B1", "\u2265", "\u2264", "\u2320", "\u2321", "\u00F7", "\u2248",
-    "\u00B0", "\u2219", "\u00B7", "\u221A", "\u207F", "\u00B2", "\u25A0", "\u00A0",
+    "\u00C7", "\u00FC", "\u00E9", "\u00E2", "\u00E4", "\u00E0", "\u00E5", "\u00E7", "\u00EA",
+    "\u00EB", "\u00E8", "\u00EF", "\u00EE", "\u00EC", "\u00C4", "\u00C5", "\u00C9", "\u00E6",
+    "\u00C6", "\u00F4", "\u00F6", "\u00F2", "\u00FB", "\u00F9", "\u00FF", "\u00D6", "\u00DC",
+    "\u00A2", "\u00A3", "\u00A5", "\u20A7", "\u0192", "\u00E1", "\u00ED", "\u00F3", "\u00FA",
+    "\u00F1", "\u00D1", "\u00AA", "\u00BA", "\u00BF", "\u2310", "\u00AC", "\u00BD", "\u00BC",
+    "\u00A1", "\u00AB", "\u00BB", "\u2591", "\u2592", "\u2593", "\u2502", "\u2524", "\u2561",
+    "\u2562", "\u2556", "\u2555", "\u2563", "\u2551", "\u2557", "\u255D", "\u255C", "\u255B",
+    "\u2510", "\u2514", "\u2534", "\u252C", "\u251C", "\u2500", "\u253C", "\u255E", "\u255F",
+    "\u255A", "\u2554", "\u2569", "\u2566", "\u2560", "\u2550", "\u256C", "\u2567", "\u2568",
+    "\u2564", "\u2565", "\u2559", "\u2558", "\u2552", "\u2553", "\u256B", "\u256A", "\u2518",
+    "\u250C", "\u2588", "\u2584", "\u258C", "\u2590", "\u2580", "\u03B1", "\u00DF", "\u0393",
+    "\u03C0", "\u03A3", "\u03C3", "\u00B5", "\u03C4", "\u03A6", "\u0398", "\u03A9", "\u03B4",
+    "\u221E", "\u03C6", "\u03B5", "\u2229", "\u2261", "\u00B1", "\u2265", "\u2264", "\u2320",
+    "\u2321", "\u00F7", "\u2248", "\u00B0", "\u2219", "\u00B7", "\u221A", "\u207F", "\u00B2",
+    "\u25A0", "\u00A0",
 };
 
 // A lone byte from 0x80 is never UTF-8, so each one shows as its glyph; on a
@@ -141,10 +140,16 @@ TEST(PlantedFaultsPosix, ADumbTerminalShowsDeleteAndTheEightBitControlsAsCharact
     };
     const Case cases[] = {
         {"\x7f", "\u2302"},
-        {"a\x7f" "b", "a\u2302" "b"},
+        {"a\x7f"
+         "b",
+         "a\u2302"
+         "b"},
         {"\xc2\x80", "\uFFFD"},
         {"\xc2\x9f", "\uFFFD"},
-        {"\xc2\x9b" "31m", "\uFFFD" "31m"},
+        {"\xc2\x9b"
+         "31m",
+         "\uFFFD"
+         "31m"},
         {"\xc2\xa0", "\xc2\xa0"},
     };
     for (const Case& c : cases) {
@@ -178,12 +183,14 @@ TEST(PlantedFaultsPosix, TheCursorAfterAScreenfulOfBlanksIsPlacedAtTheExit) {
 // byte may become several or none, as on a pipe.
 TEST(PlantedFaultsPosix, AWriteReportsEveryByteAsWritten) {
     const std::string shown = ShownOnTerminal([] {
-        for (const std::string_view text : {std::string_view("plain"), std::string_view("\x01\xdb\xc2"),
-                                            std::string_view("\x1b[31m")}) {
+        for (const std::string_view text :
+             {std::string_view("plain"), std::string_view("\x01\xdb\xc2"),
+              std::string_view("\x1b[31m")}) {
             console80::platform::DWORD written = 0;
             console80::platform::WriteConsoleA(
-                console80::platform::GetStdHandle(console80::platform::STD_OUTPUT_HANDLE), text.data(),
-                static_cast<console80::platform::DWORD>(text.size()), &written, nullptr);
+                console80::platform::GetStdHandle(console80::platform::STD_OUTPUT_HANDLE),
+                text.data(), static_cast<console80::platform::DWORD>(text.size()), &written,
+                nullptr);
             if (written != text.size()) std::_Exit(3);
         }
     });

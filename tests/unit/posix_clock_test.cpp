@@ -69,24 +69,15 @@ std::string Show(const SYSTEMTIME& t) {
 
 TEST(SystemTimeToFileTimeTest, AgreesWithTheStandardCalendar) {
     const SYSTEMTIME dates[] = {
-        {1601, 1, 1, 1, 0, 0, 0, 0},
-        {1601, 1, 1, 1, 0, 0, 0, 1},
-        {1601, 12, 1, 31, 23, 59, 59, 999},
-        {1604, 2, 0, 29, 12, 0, 0, 0},
-        {1700, 2, 0, 28, 0, 0, 0, 0},
-        {1700, 3, 0, 1, 0, 0, 0, 0},
-        {1900, 2, 0, 28, 0, 0, 0, 0},
-        {1900, 3, 0, 1, 0, 0, 0, 0},
-        {1970, 1, 0, 1, 0, 0, 0, 0},
-        {2000, 1, 0, 1, 0, 0, 0, 0},
-        {2000, 2, 0, 29, 6, 30, 15, 250},
-        {2000, 3, 0, 1, 0, 0, 0, 0},
-        {2024, 12, 0, 31, 23, 59, 59, 999},
-        {2100, 2, 0, 28, 23, 59, 59, 999},
-        {2100, 3, 0, 1, 0, 0, 0, 0},
-        {2400, 2, 0, 29, 0, 0, 0, 0},
-        {9999, 12, 0, 31, 23, 59, 59, 999},
-        {30827, 12, 0, 31, 23, 59, 59, 999},
+        {1601, 1, 1, 1, 0, 0, 0, 0},        {1601, 1, 1, 1, 0, 0, 0, 1},
+        {1601, 12, 1, 31, 23, 59, 59, 999}, {1604, 2, 0, 29, 12, 0, 0, 0},
+        {1700, 2, 0, 28, 0, 0, 0, 0},       {1700, 3, 0, 1, 0, 0, 0, 0},
+        {1900, 2, 0, 28, 0, 0, 0, 0},       {1900, 3, 0, 1, 0, 0, 0, 0},
+        {1970, 1, 0, 1, 0, 0, 0, 0},        {2000, 1, 0, 1, 0, 0, 0, 0},
+        {2000, 2, 0, 29, 6, 30, 15, 250},   {2000, 3, 0, 1, 0, 0, 0, 0},
+        {2024, 12, 0, 31, 23, 59, 59, 999}, {2100, 2, 0, 28, 23, 59, 59, 999},
+        {2100, 3, 0, 1, 0, 0, 0, 0},        {2400, 2, 0, 29, 0, 0, 0, 0},
+        {9999, 12, 0, 31, 23, 59, 59, 999}, {30827, 12, 0, 31, 23, 59, 59, 999},
     };
     for (const SYSTEMTIME& date : dates) {
         const Conversion result = Convert(date);
@@ -106,20 +97,13 @@ TEST(SystemTimeToFileTimeTest, TakesTheDateAsItStandsWhateverItsDayOfWeek) {
 
 TEST(SystemTimeToFileTimeTest, RefusesDatesThatDoNotExist) {
     const SYSTEMTIME dates[] = {
-        {1600, 12, 0, 31, 23, 59, 59, 999},
-        {2000, 0, 0, 1, 0, 0, 0, 0},
-        {2000, 13, 0, 1, 0, 0, 0, 0},
-        {2000, 1, 0, 0, 0, 0, 0, 0},
-        {2000, 1, 0, 32, 0, 0, 0, 0},
-        {2000, 2, 0, 30, 0, 0, 0, 0},
-        {1900, 2, 0, 29, 0, 0, 0, 0},
-        {2100, 2, 0, 29, 0, 0, 0, 0},
-        {2023, 2, 0, 29, 0, 0, 0, 0},
-        {2000, 4, 0, 31, 0, 0, 0, 0},
-        {2000, 1, 0, 1, 24, 0, 0, 0},
-        {2000, 1, 0, 1, 0, 60, 0, 0},
-        {2000, 1, 0, 1, 0, 0, 60, 0},
-        {2000, 1, 0, 1, 0, 0, 0, 1000},
+        {1600, 12, 0, 31, 23, 59, 59, 999}, {2000, 0, 0, 1, 0, 0, 0, 0},
+        {2000, 13, 0, 1, 0, 0, 0, 0},       {2000, 1, 0, 0, 0, 0, 0, 0},
+        {2000, 1, 0, 32, 0, 0, 0, 0},       {2000, 2, 0, 30, 0, 0, 0, 0},
+        {1900, 2, 0, 29, 0, 0, 0, 0},       {2100, 2, 0, 29, 0, 0, 0, 0},
+        {2023, 2, 0, 29, 0, 0, 0, 0},       {2000, 4, 0, 31, 0, 0, 0, 0},
+        {2000, 1, 0, 1, 24, 0, 0, 0},       {2000, 1, 0, 1, 0, 60, 0, 0},
+        {2000, 1, 0, 1, 0, 0, 60, 0},       {2000, 1, 0, 1, 0, 0, 0, 1000},
         {30828, 1, 0, 1, 0, 0, 0, 0},
     };
     for (const SYSTEMTIME& date : dates) {
@@ -251,7 +235,8 @@ TEST(PosixClockTest, BreaksDownAMomentAfter2038) {
         EXPECT_EQ(time.wDayOfWeek, c.expected.wDayOfWeek) << Show(c.expected);
     }
     SYSTEMTIME utc{};
-    console80::platform::posix::SystemTimeAt(seconds, nanoseconds, console80::platform::posix::Zone::kUtc, &utc);
+    console80::platform::posix::SystemTimeAt(seconds, nanoseconds,
+                                             console80::platform::posix::Zone::kUtc, &utc);
     EXPECT_EQ(static_cast<std::int64_t>(Convert(utc).ticks),
               UnixSecondsAsTicks(seconds) + nanoseconds / 100);
 }
@@ -352,7 +337,8 @@ ChildResult RunSelfWith(const std::vector<std::string>& args,
     std::vector<std::string> command = args;
     std::string program = "/proc/self/exe";
     if (!NameIsChosen()) {
-        command = test_support::TargetCommand(POSIX_CLOCK_TEST_PATH, {args.begin() + 1, args.end()});
+        command =
+            test_support::TargetCommand(POSIX_CLOCK_TEST_PATH, {args.begin() + 1, args.end()});
         program = command.front();
     }
     std::vector<char*> argv;

@@ -15,9 +15,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -261,9 +261,7 @@ void ExpectPipedRuns(const std::vector<LineCase>& cases) {
     }
 }
 
-TEST(PosixInputTest, PipedLinesAreDeliveredLikeTypedOnesAndEchoed) {
-    ExpectPipedRuns(LineCases());
-}
+TEST(PosixInputTest, PipedLinesAreDeliveredLikeTypedOnesAndEchoed) { ExpectPipedRuns(LineCases()); }
 
 TEST(PosixInputTest, NoLengthOfPipedInputOverrunsABuffer) {
     // 100000 bytes without a line break, read 128 at a time as WaitForEnter does.
@@ -301,7 +299,7 @@ TEST(PosixInputTest, WaitForEnterReadsPastLinesWithTextInAScript) {
 // with SA_RESTART as most programs set it.
 void CountTick(int) {}
 void StartTenMillisecondTimer(int) {
-    struct sigaction tick{};
+    struct sigaction tick {};
     tick.sa_handler = CountTick;
     sigemptyset(&tick.sa_mask);
     tick.sa_flags = SA_RESTART;
@@ -321,27 +319,44 @@ struct TerminalCase {
 
 TEST_F(PosixTerminalInputTest, LinesAndKeysAreDeliveredByTheSameRules) {
     const TerminalCase cases[] = {
-        {"cut at the count, the rest at once", {"hello world\n"}, {Read(5), Read(5), Read(5)},
+        {"cut at the count, the rest at once",
+         {"hello world\n"},
+         {Read(5), Read(5), Read(5)},
          {"hello", " worl", "d\r\n"}},
-        {"edited with Backspace", {"12\x7f" "3\n"}, {Read(82)}, {"13\r\n"}},
+        {"edited with Backspace",
+         {"12\x7f"
+          "3\n"},
+         {Read(82)},
+         {"13\r\n"}},
         {"Ctrl+D after some characters ends the line", {"abc\x04"}, {Read(82)}, {"abc\r\n"}},
-        {"Ctrl+D on an empty line is the end of input", {"\x04" "after\n"},
-         {Read(82), Read(82)}, {"", "after\r\n"}},
+        {"Ctrl+D on an empty line is the end of input",
+         {"\x04"
+          "after\n"},
+         {Read(82), Read(82)},
+         {"", "after\r\n"}},
         {"a flush discards the pending rest and what was typed ahead",
-         {"first\nsecond\n", "third\n"}, {Read(3), Flush(), Ready(), Read(82)},
+         {"first\nsecond\n", "third\n"},
+         {Read(3), Flush(), Ready(), Read(82)},
          {"fir", "third\r\n"}},
-        {"keys in mode 0: Enter is 13, Ctrl+C is 3", {"", "a\r\x03"},
-         {Mode(0), Ready(), Read(1), Read(1), Read(1)}, {"a", "\r", "\x03"}},
-        {"keys typed ahead in line mode are kept", {"ab"}, {Mode(0), Read(1), Read(1)},
-         {"a", "b"}},
-        {"arrow keys yield nothing", {"", "\x1b[A\x1bOB\x1b[1;5Cb"}, {Mode(0), Ready(), Read(1)},
+        {"keys in mode 0: Enter is 13, Ctrl+C is 3",
+         {"", "a\r\x03"},
+         {Mode(0), Ready(), Read(1), Read(1), Read(1)},
+         {"a", "\r", "\x03"}},
+        {"keys typed ahead in line mode are kept", {"ab"}, {Mode(0), Read(1), Read(1)}, {"a", "b"}},
+        {"arrow keys yield nothing",
+         {"", "\x1b[A\x1bOB\x1b[1;5Cb"},
+         {Mode(0), Ready(), Read(1)},
          {"b"}},
         {"Esc alone, after a pause", {"", "\x1b"}, {Mode(0), Ready(), Read(1)}, {"\x1b"}},
-        {"Esc alone, under a 10 ms timer of the program's", {"", "\x1b"},
-         {Call(StartTenMillisecondTimer), Mode(0), Ready(), Read(1)}, {"\x1b"}},
+        {"Esc alone, under a 10 ms timer of the program's",
+         {"", "\x1b"},
+         {Call(StartTenMillisecondTimer), Mode(0), Ready(), Read(1)},
+         {"\x1b"}},
         {"the pending rest before a key", {"xyz\n"}, {Read(2), Mode(0), Read(1)}, {"xy", "z"}},
-        {"ReadKeystroke, then a line again", {"", "k", "line\n"},
-         {Ready(), Keystroke(), Ready(), Read(82)}, {"k", "line\r\n"}},
+        {"ReadKeystroke, then a line again",
+         {"", "k", "line\n"},
+         {Ready(), Keystroke(), Ready(), Read(82)},
+         {"k", "line\r\n"}},
     };
     for (const TerminalCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -356,7 +371,11 @@ TEST_F(PosixTerminalInputTest, LinesAndKeysAreDeliveredByTheSameRules) {
 TEST_F(PosixTerminalInputTest, ALineEndedByCtrlDStillMovesTheCursorToTheNextRow) {
     const ChildRun run = RunOnTerminal({"abc\x04"}, {Read(82)});
     EXPECT_EQ(run.deliveries, (std::vector<std::string>{"abc\r\n"}));
-    EXPECT_EQ(run.output, "abc" "abc" "\r\n") << "the terminal's echo, the entry, then the line break";
+    EXPECT_EQ(run.output,
+              "abc"
+              "abc"
+              "\r\n")
+        << "the terminal's echo, the entry, then the line break";
 }
 
 TEST_F(PosixTerminalInputTest, KeysInModeZeroAreNotEchoed) {
@@ -404,8 +423,7 @@ bool IsStopped(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const std::size_t name_end = text.rfind(')');
-    return name_end != std::string::npos && name_end + 2 < text.size() &&
-           text[name_end + 2] == 'T';
+    return name_end != std::string::npos && name_end + 2 < text.size() && text[name_end + 2] == 'T';
 }
 
 template <typename Condition>
@@ -462,8 +480,8 @@ StepsOnTerminal StartOnTerminal(const std::vector<Step>& steps, bool as_job) {
 }
 
 TEST_F(PosixTerminalInputTest, AStopPutsTheModeBackAndAContinueSetsModeZeroAgain) {
-    const StepsOnTerminal started = StartOnTerminal(
-        {Attribute(0x1E), Mode(0), Ready(), Read(1), Mode(7), Text("after")}, true);
+    const StepsOnTerminal started =
+        StartOnTerminal({Attribute(0x1E), Mode(0), Ready(), Read(1), Mode(7), Text("after")}, true);
     ASSERT_GT(started.terminal.pid, 0);
     const pid_t child = started.terminal.pid;
     const int master = started.terminal.master;
@@ -556,7 +574,7 @@ constexpr int program_signals[] = {SIGTERM, SIGHUP,  SIGINT,   SIGQUIT, SIGTSTP,
 struct sigaction program_dispositions[sizeof program_signals / sizeof program_signals[0]];
 
 void SetDisposition(int signal_number, void (*handler)(int), int flags, int masked = 0) {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     if (masked != 0) sigaddset(&action.sa_mask, masked);
@@ -568,7 +586,7 @@ void SetDisposition(int signal_number, void (*handler)(int), int flags, int mask
 // signals at their default.
 void SetProgramDispositions(int) {
     SetDisposition(SIGINT, ProgramHandler, SA_RESTART, SIGUSR2);
-    struct sigaction with_info{};
+    struct sigaction with_info {};
     with_info.sa_sigaction = ProgramInfoHandler;
     sigemptyset(&with_info.sa_mask);
     with_info.sa_flags = SA_SIGINFO | SA_NODEFER;
@@ -595,16 +613,16 @@ bool SameDisposition(const struct sigaction& a, const struct sigaction& b) {
 // Exit code 3 and up: the first signal whose disposition changed.
 void ExpectProgramDispositions(int) {
     for (std::size_t i = 0; i < std::size(program_signals); ++i) {
-        struct sigaction now{};
+        struct sigaction now {};
         ::sigaction(program_signals[i], nullptr, &now);
         if (!SameDisposition(now, program_dispositions[i])) ::_exit(3 + static_cast<int>(i));
     }
 }
 
 TEST_F(PosixTerminalInputTest, EveryDispositionIsTheProgramsAfterOutputAndAKeyRead) {
-    const std::vector<Step> steps = {Call(SetProgramDispositions), Text("x"), Attribute(0x1E),
-                                     Ready(), Keystroke(), Text("y"),
-                                     Call(ExpectProgramDispositions)};
+    const std::vector<Step> steps = {
+        Call(SetProgramDispositions),   Text("x"), Attribute(0x1E), Ready(), Keystroke(), Text("y"),
+        Call(ExpectProgramDispositions)};
     const ChildRun on_terminal = RunOnTerminal({"", "k"}, steps);
     EXPECT_TRUE(on_terminal.exited_with_zero) << "on a terminal";
     EXPECT_EQ(on_terminal.deliveries, (std::vector<std::string>{"k"}));
@@ -634,8 +652,8 @@ void InstallReportingHandler(int report_fd) {
 // SIGTERM during a key read, with a handler of the program's: the handler finds
 // the terminal's mode as it was, and after it the key read goes on in key mode.
 TEST_F(PosixTerminalInputTest, AProgramsHandlerFindsTheModeBackAndTheKeyReadGoesOn) {
-    const StepsOnTerminal started = StartOnTerminal(
-        {Call(InstallReportingHandler), Ready(), Keystroke(), Text("done")}, false);
+    const StepsOnTerminal started =
+        StartOnTerminal({Call(InstallReportingHandler), Ready(), Keystroke(), Text("done")}, false);
     ASSERT_GT(started.terminal.pid, 0);
     const TerminalChild& terminal = started.terminal;
     int readiness = 0;
@@ -678,9 +696,10 @@ void AwaitSignals(int) {
 TEST_F(PosixTerminalInputTest, AOneShotHandlerRunDuringAKeyReadIsGoneAfterwards) {
     for (const bool second_during_the_read : {true, false}) {
         SCOPED_TRACE(second_during_the_read ? "second signal during the read" : "after it");
-        const StepsOnTerminal started = StartOnTerminal(
-            {Call(InstallOneShotReportingHandler), Ready(), Keystroke(), Ready(), Call(AwaitSignals)},
-            false);
+        const StepsOnTerminal started =
+            StartOnTerminal({Call(InstallOneShotReportingHandler), Ready(), Keystroke(), Ready(),
+                             Call(AwaitSignals)},
+                            false);
         ASSERT_GT(started.terminal.pid, 0);
         const TerminalChild& terminal = started.terminal;
         const auto is_raw = [&] { return !IsCanonical(ModeOf(terminal.master)); };
@@ -709,9 +728,9 @@ TEST_F(PosixTerminalInputTest, AOneShotHandlerRunDuringAKeyReadIsGoneAfterwards)
         EXPECT_TRUE(raw_at_each_signal) << "each signal during the read came in key mode";
         EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
             << "ended by the second SIGTERM; status " << std::hex << status;
-        const std::vector<std::string> delivered =
-            second_during_the_read ? std::vector<std::string>{"canonical"}
-                                   : std::vector<std::string>{"canonical", "a"};
+        const std::vector<std::string> delivered = second_during_the_read
+                                                       ? std::vector<std::string>{"canonical"}
+                                                       : std::vector<std::string>{"canonical", "a"};
         EXPECT_EQ(reports.deliveries, delivered);
         EXPECT_TRUE(IsCanonical(after));
         EXPECT_EQ(after.c_lflag, terminal.line_mode.c_lflag);
@@ -759,7 +778,8 @@ TEST(PosixInputTest, PipedOutputGoesOutBeforeAReadOnlyWhenTheReadWaits) {
     WriteAll(in[1], "3\n");
     ::close(in[1]);
     ssize_t got = 0;
-    while ((got = ::read(out[0], chunk, sizeof chunk)) > 0) output.append(chunk, static_cast<std::size_t>(got));
+    while ((got = ::read(out[0], chunk, sizeof chunk)) > 0)
+        output.append(chunk, static_cast<std::size_t>(got));
     ::close(out[0]);
     EXPECT_TRUE(ReapedWithZero(child)) << "no write before the reads that did not wait";
     EXPECT_EQ(output, "first? 1\r\nsecond? 2\r\nthird? 3\r\n3");

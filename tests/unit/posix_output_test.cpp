@@ -51,14 +51,17 @@ using console80::platform::STD_OUTPUT_HANDLE;
 using console80::platform::WORD;
 
 void Write(std::string_view bytes) {
-    console80::platform::WriteConsoleA(console80::platform::GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(),
-                            static_cast<console80::platform::DWORD>(bytes.size()), nullptr, nullptr);
+    console80::platform::WriteConsoleA(
+        console80::platform::GetStdHandle(STD_OUTPUT_HANDLE), bytes.data(),
+        static_cast<console80::platform::DWORD>(bytes.size()), nullptr, nullptr);
 }
 void Move(short x, short y) {
-    console80::platform::SetConsoleCursorPosition(console80::platform::GetStdHandle(STD_OUTPUT_HANDLE), COORD{x, y});
+    console80::platform::SetConsoleCursorPosition(
+        console80::platform::GetStdHandle(STD_OUTPUT_HANDLE), COORD{x, y});
 }
 void Attribute(WORD attribute) {
-    console80::platform::SetConsoleTextAttribute(console80::platform::GetStdHandle(STD_OUTPUT_HANDLE), attribute);
+    console80::platform::SetConsoleTextAttribute(
+        console80::platform::GetStdHandle(STD_OUTPUT_HANDLE), attribute);
 }
 
 struct ChildRun {
@@ -246,8 +249,7 @@ TEST(PosixOutput, TheFirstColourIsStatedWholeWithTheTerminalsColourOrder) {
         {0x90, "\x1b[0;30;104m"},  // bright blue background
         {0x4007, "\x1b[0;7m"},     // reverse video
         {0x8007, "\x1b[0;4m"},     // underline
-        {0xC007, "\x1b[0;4;7m"},
-        {0x3F07, "\x1b[0m"},       // the other high bits are not shown
+        {0xC007, "\x1b[0;4;7m"},  {0x3F07, "\x1b[0m"},  // the other high bits are not shown
     };
     for (const Case& c : cases) {
         const ChildRun run = OnTerminal([&] { Attribute(c.attribute); });
@@ -264,18 +266,18 @@ TEST(PosixOutput, AColourChangeCarriesOnlyWhatChanged) {
         std::string sequence;
     };
     const Case cases[] = {
-        {0x04, 0x01, "\x1b[34m"},        // the foreground alone
-        {0x1E, 0x2E, "\x1b[42m"},        // the background alone
-        {0x1E, 0x07, "\x1b[0m"},         // back to the terminal's own: a reset is shorter
-        {0x1E, 0x17, "\x1b[39m"},        // the terminal's own foreground
-        {0x1E, 0x0E, "\x1b[49m"},        // the terminal's own background
-        {0x07, 0x8007, "\x1b[4m"},       // underline on
-        {0x8004, 0x04, "\x1b[24m"},      // and off
-        {0x8007, 0x07, "\x1b[0m"},       // off, where a reset is shorter
-        {0x07, 0x4007, "\x1b[7m"},       // reverse on
-        {0x4004, 0x4001, "\x1b[34m"},    // reverse stays
-        {0x0C, 0x91, "\x1b[34;104m"},    // both colours
-        {0x1E, 0x3F1E, ""},               // the high bits show nothing
+        {0x04, 0x01, "\x1b[34m"},      // the foreground alone
+        {0x1E, 0x2E, "\x1b[42m"},      // the background alone
+        {0x1E, 0x07, "\x1b[0m"},       // back to the terminal's own: a reset is shorter
+        {0x1E, 0x17, "\x1b[39m"},      // the terminal's own foreground
+        {0x1E, 0x0E, "\x1b[49m"},      // the terminal's own background
+        {0x07, 0x8007, "\x1b[4m"},     // underline on
+        {0x8004, 0x04, "\x1b[24m"},    // and off
+        {0x8007, 0x07, "\x1b[0m"},     // off, where a reset is shorter
+        {0x07, 0x4007, "\x1b[7m"},     // reverse on
+        {0x4004, 0x4001, "\x1b[34m"},  // reverse stays
+        {0x0C, 0x91, "\x1b[34;104m"},  // both colours
+        {0x1E, 0x3F1E, ""},            // the high bits show nothing
         {0x1E, 0x1E, ""},
     };
     for (const Case& c : cases) {
@@ -286,8 +288,7 @@ TEST(PosixOutput, AColourChangeCarriesOnlyWhatChanged) {
         });
         const std::size_t bar = run.output.find('|');
         ASSERT_NE(bar, std::string::npos);
-        EXPECT_EQ(run.output.substr(bar + 1), c.sequence)
-            << std::hex << c.from << " to " << c.to;
+        EXPECT_EQ(run.output.substr(bar + 1), c.sequence) << std::hex << c.from << " to " << c.to;
     }
 }
 
@@ -304,13 +305,16 @@ TEST(PosixOutput, ControlBytesOtherThanTheConsolesOwnShowAsGlyphs) {
         {"\x7f", "\u2302"},
         {"\r\n\b\t\a", "\r\n\b\t\a"},
         {"plain text", "plain text"},
-        {"\xc3\xa9", "\xc3\xa9"},     // UTF-8 text passes
-        {"\xc2\x9b" "31m", "\uFFFD" "31m"},  // but not an 8-bit CSI in UTF-8 form
-        {"\xc2\x80", "\uFFFD"},      // nor either end of the 8-bit controls
+        {"\xc3\xa9", "\xc3\xa9"},  // UTF-8 text passes
+        {"\xc2\x9b"
+         "31m",
+         "\uFFFD"
+         "31m"},                 // but not an 8-bit CSI in UTF-8 form
+        {"\xc2\x80", "\uFFFD"},  // nor either end of the 8-bit controls
         {"\xc2\x9f", "\uFFFD"},
-        {"\xc2\xa0", "\xc2\xa0"},     // the first character past them passes
+        {"\xc2\xa0", "\xc2\xa0"},                // the first character past them passes
         {"\xc2\xc2\x9b", "\u252C\u252C\u00A2"},  // not UTF-8: glyphs, a CSI none
-        {"\xc2", "\u252C"},           // a held lead byte goes out at the exit as its glyph
+        {"\xc2", "\u252C"},  // a held lead byte goes out at the exit as its glyph
     };
     for (const Case& c : cases) {
         const ChildRun run = OnTerminal([&] { Write(c.written); });
@@ -322,15 +326,13 @@ TEST(PosixOutput, ControlBytesOtherThanTheConsolesOwnShowAsGlyphs) {
 // console acts on it.
 TEST(PosixOutput, EachControlByteShowsItsOwnGlyph) {
     const std::pair<unsigned char, std::string> glyphs[] = {
-        {0x00, " "},      {0x01, "\u263A"}, {0x02, "\u263B"}, {0x03, "\u2665"},
-        {0x04, "\u2666"}, {0x05, "\u2663"}, {0x06, "\u2660"}, {0x07, "\a"},
-        {0x08, "\b"},     {0x09, "\t"},     {0x0A, "\n"},     {0x0B, "\u2642"},
-        {0x0C, "\u2640"}, {0x0D, "\r"},     {0x0E, "\u266B"}, {0x0F, "\u263C"},
-        {0x10, "\u25BA"}, {0x11, "\u25C4"}, {0x12, "\u2195"}, {0x13, "\u203C"},
-        {0x14, "\u00B6"}, {0x15, "\u00A7"}, {0x16, "\u25AC"}, {0x17, "\u21A8"},
-        {0x18, "\u2191"}, {0x19, "\u2193"}, {0x1A, "\u2192"}, {0x1B, "\u2190"},
-        {0x1C, "\u221F"}, {0x1D, "\u2194"}, {0x1E, "\u25B2"}, {0x1F, "\u25BC"},
-        {0x7F, "\u2302"},
+        {0x00, " "},      {0x01, "\u263A"}, {0x02, "\u263B"}, {0x03, "\u2665"}, {0x04, "\u2666"},
+        {0x05, "\u2663"}, {0x06, "\u2660"}, {0x07, "\a"},     {0x08, "\b"},     {0x09, "\t"},
+        {0x0A, "\n"},     {0x0B, "\u2642"}, {0x0C, "\u2640"}, {0x0D, "\r"},     {0x0E, "\u266B"},
+        {0x0F, "\u263C"}, {0x10, "\u25BA"}, {0x11, "\u25C4"}, {0x12, "\u2195"}, {0x13, "\u203C"},
+        {0x14, "\u00B6"}, {0x15, "\u00A7"}, {0x16, "\u25AC"}, {0x17, "\u21A8"}, {0x18, "\u2191"},
+        {0x19, "\u2193"}, {0x1A, "\u2192"}, {0x1B, "\u2190"}, {0x1C, "\u221F"}, {0x1D, "\u2194"},
+        {0x1E, "\u25B2"}, {0x1F, "\u25BC"}, {0x7F, "\u2302"},
     };
     // Each byte in a write of its own, after a mark that no glyph contains.
     const ChildRun run = OnTerminal([&] {
@@ -342,7 +344,8 @@ TEST(PosixOutput, EachControlByteShowsItsOwnGlyph) {
     std::vector<std::string> shown;
     for (std::size_t at = run.output.find('|'); at != std::string::npos;) {
         const std::size_t next = run.output.find('|', at + 1);
-        shown.push_back(run.output.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+        shown.push_back(
+            run.output.substr(at + 1, next == std::string::npos ? next : next - at - 1));
         at = next;
     }
     ASSERT_EQ(shown.size(), std::size(glyphs)) << ::testing::PrintToString(run.output);
@@ -366,10 +369,14 @@ TEST(PosixOutput, APauseShowsAHeldLeadByteAsItsGlyphInAWriteOfItsOwn) {
         const long before = WriteCalls();
         console80::platform::Sleep(1);
         if (WriteCalls() >= 0 && WriteCalls() - before != 1) std::_Exit(3);
-        Write("\x9b" "31m");
+        Write(
+            "\x9b"
+            "31m");
     });
     EXPECT_TRUE(ExitedWithZero(run.exit_status)) << "one write at the pause";
-    EXPECT_EQ(run.output, "\u252C\u00A2" "31m");
+    EXPECT_EQ(run.output,
+              "\u252C\u00A2"
+              "31m");
 }
 
 // A text that is UTF-8 passes; in any other, each byte from 0x80 shows as its
@@ -418,30 +425,82 @@ void ExpectShown(const std::vector<Script>& scripts, const Environment& environm
 
 TEST(PosixOutput, ASequenceCutByTheEndOfATextWaitsForTheNextText) {
     ExpectShown({
-        {"two texts", [] { Write("caf\xc3"); Write("\xa9"); }, "caf\xc3\xa9"},
-        {"four texts", [] { Write("\xf0"); Write("\x9f"); Write("\x98"); Write("\x80"); }, "\xf0\x9f\x98\x80"},
-        {"an empty text between", [] { Write("\xe2\x82"); Write(""); Write("\xac"); }, "\xe2\x82\xac"},
-        {"the next text is not UTF-8", [] { Write("\xe2\x82"); Write("\xac\xdb\xdb"); },
+        {"two texts",
+         [] {
+             Write("caf\xc3");
+             Write("\xa9");
+         },
+         "caf\xc3\xa9"},
+        {"four texts",
+         [] {
+             Write("\xf0");
+             Write("\x9f");
+             Write("\x98");
+             Write("\x80");
+         },
+         "\xf0\x9f\x98\x80"},
+        {"an empty text between",
+         [] {
+             Write("\xe2\x82");
+             Write("");
+             Write("\xac");
+         },
+         "\xe2\x82\xac"},
+        {"the next text is not UTF-8",
+         [] {
+             Write("\xe2\x82");
+             Write("\xac\xdb\xdb");
+         },
          "\u0393\u00E9\u00BC\u2588\u2588"},
-        {"the next byte breaks it", [] { Write("\xe2\x82"); Write("A"); }, "\u0393\u00E9" "A"},
-        {"an 8-bit control", [] { Write("\xc2"); Write("\x9b" "31m"); }, "\uFFFD" "31m"},
+        {"the next byte breaks it",
+         [] {
+             Write("\xe2\x82");
+             Write("A");
+         },
+         "\u0393\u00E9"
+         "A"},
+        {"an 8-bit control",
+         [] {
+             Write("\xc2");
+             Write(
+                 "\x9b"
+                 "31m");
+         },
+         "\uFFFD"
+         "31m"},
     });
 }
 
 // The text after starts anew: A9 alone is U+2310, after the held C3 it would be U+00E9.
 TEST(PosixOutput, WhatATextLeftHeldShowsAsGlyphsBeforeWhatIsNotText) {
     ExpectShown({
-        {"a cursor move", [] { Write("\xe2\x82"); Move(0, 0); }, "\u0393\u00E9\x1b[H"},
-        {"a colour change", [] { Write("\xf0\x9f\x98"); Attribute(0x1E); },
+        {"a cursor move",
+         [] {
+             Write("\xe2\x82");
+             Move(0, 0);
+         },
+         "\u0393\u00E9\x1b[H"},
+        {"a colour change",
+         [] {
+             Write("\xf0\x9f\x98");
+             Attribute(0x1E);
+         },
          "\u2261\u0192\u00FF\x1b[0;93;44m"},
-        {"a pause", [] { Write("\xc3"); console80::platform::Sleep(0); Write("\xa9"); }, "\u251C\u2310"},
+        {"a pause",
+         [] {
+             Write("\xc3");
+             console80::platform::Sleep(0);
+             Write("\xa9");
+         },
+         "\u251C\u2310"},
         {"a read",
          [] {
              Write("\xc3");
              ::dup2(::open("/dev/null", O_RDONLY), STDIN_FILENO);
              char line[8];
-             console80::platform::ReadConsoleA(console80::platform::GetStdHandle(console80::platform::STD_INPUT_HANDLE), line,
-                                    sizeof line, nullptr, nullptr);
+             console80::platform::ReadConsoleA(
+                 console80::platform::GetStdHandle(console80::platform::STD_INPUT_HANDLE), line,
+                 sizeof line, nullptr, nullptr);
              Write("\xa9");
          },
          "\u251C\u2310"},
@@ -464,7 +523,13 @@ TEST(PosixOutput, ADumbTerminalShowsNoCodePageGlyphs) {
             {"bytes that are not UTF-8", [] { Write("\xe9\xff\x80\xdb\xdb\x01"); },
              "\xe9\xff\x80\xdb\xdb\u263A"},
             {"an 8-bit control", [] { Write("\xc2\x9b"); }, "\uFFFD"},
-            {"a pause", [] { Write("\xc2"); console80::platform::Sleep(0); Write("\x9b"); }, "\uFFFD"},
+            {"a pause",
+             [] {
+                 Write("\xc2");
+                 console80::platform::Sleep(0);
+                 Write("\x9b");
+             },
+             "\uFFFD"},
             {"the exit", [] { Write("\xe2\x82\xc2"); }, "\xe2\x82\xc2"},
         },
         {{"TERM", "dumb"}});
@@ -493,11 +558,13 @@ TEST(PosixOutput, AnEightBitTerminalGetsNoControlFromText) {
         std::string shown;
     };
     const Case cases[] = {
-        {"\x9b" "31m", "?31m"},
+        {"\x9b"
+         "31m",
+         "?31m"},
         {"\x1b[31m", "?[31m"},
         {"\x80\x9f\x90\x7f", "????"},
         {"\xa0\xe9\xff", "\xa0\xe9\xff"},  // the set's own characters pass
-        {"\xc2\x9b", "\xc2?"},              // nothing is held back for UTF-8
+        {"\xc2\x9b", "\xc2?"},             // nothing is held back for UTF-8
         {std::string(1, '\0') + "\x01\x1f", " ??"},
         {"\r\n\b\t\a", "\r\n\b\t\a"},
     };
@@ -593,7 +660,8 @@ TEST(PosixOutput, OnATerminalEachOperationIsOutInOneWrite) {
             const long before = WriteCalls();
             operations[i].call();
             const long writes = WriteCalls() - before;
-            if (writes != (terminal ? operations[i].terminal_writes : 0)) std::_Exit(10 + static_cast<int>(i));
+            if (writes != (terminal ? operations[i].terminal_writes : 0))
+                std::_Exit(10 + static_cast<int>(i));
         }
         const long before = WriteCalls();
         console80::platform::Sleep(0);
@@ -632,7 +700,9 @@ void WriteOfEveryKind() {
     Write("\x01\x7f\xc2");
     Attribute(0x4007);
     Move(79, 24);
-    Write("\x9b" "end");
+    Write(
+        "\x9b"
+        "end");
     Attribute(0x07);
 }
 
@@ -666,8 +736,8 @@ TEST(PosixOutput, PartialWritesSendEveryByteOnceInOrder) {
     const Case cases[] = {
         {"terminal, writes of at most 7 bytes", OnTerminal(short_writes), on_terminal},
         {"pipe, writes of at most 7 bytes", OnPipe(short_writes), on_pipe},
-        {"terminal, non-blocking, read 3 bytes at a time", OnTerminal(WriteWithoutWaiting, {}, slow),
-         on_terminal},
+        {"terminal, non-blocking, read 3 bytes at a time",
+         OnTerminal(WriteWithoutWaiting, {}, slow), on_terminal},
         {"pipe, non-blocking, read 3 bytes at a time", OnPipe(WriteWithoutWaiting, slow), on_pipe},
     };
     for (const Case& c : cases) {
@@ -773,7 +843,7 @@ TEST(PosixOutput, SigpipeStaysAsTheProgramSetIt) {
     const int status = ExitStatusWith(ReaderGone, [] {
         ::signal(SIGPIPE, SIG_DFL);
         WriteAndSend();
-        struct sigaction now{};
+        struct sigaction now {};
         ::sigaction(SIGPIPE, nullptr, &now);
         if (now.sa_handler != SIG_DFL) std::_Exit(3);
         (void)!::write(STDOUT_FILENO, "x", 1);
@@ -842,7 +912,7 @@ TEST(PosixOutput, SleepLastsItsFullTimeThroughSignals) {
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
     if (child == 0) {
-        struct sigaction quiet{};
+        struct sigaction quiet {};
         quiet.sa_handler = IgnoreAlarm;
         ::sigaction(SIGUSR1, &quiet, nullptr);
         (void)!::write(ready[1], "r", 1);
@@ -866,7 +936,7 @@ TEST(PosixOutput, SleepLastsItsFullTimeThroughSignals) {
 // ----------------------------------------------- Output from a signal handler
 
 void CatchWith(int signal_number, void (*handler)(int), int flags) {
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     action.sa_flags = flags;
@@ -876,7 +946,8 @@ void CatchWith(int signal_number, void (*handler)(int), int flags) {
 // The state letter of /proc/PID/stat: S while the process sleeps in a call.
 char StateOf(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text((std::istreambuf_iterator<char>(stat)),
+                           std::istreambuf_iterator<char>());
     const std::size_t name_end = text.rfind(')');
     return name_end != std::string::npos && name_end + 2 < text.size() ? text[name_end + 2] : '?';
 }
@@ -1021,7 +1092,8 @@ TEST(PosixOutput, AStormOfWritingHandlersLosesAndRepeatsNothing) {
     storm.takes = 512;
     int signals_sent = 0;
     storm.after_each_read = [&](pid_t child, const std::string& so_far) {
-        if (signals_sent < 200 && so_far.size() >= 2048u * static_cast<unsigned>(signals_sent + 1)) {
+        if (signals_sent < 200 &&
+            so_far.size() >= 2048u * static_cast<unsigned>(signals_sent + 1)) {
             ::kill(child, SIGUSR1);
             ++signals_sent;
         }
@@ -1032,7 +1104,8 @@ TEST(PosixOutput, AStormOfWritingHandlersLosesAndRepeatsNothing) {
         const auto storm_body = [] { WriteLinesUnder(true); };
         signals_sent = 0;
         const ChildRun reference = terminal ? OnTerminal(quiet_body) : OnPipe(quiet_body);
-        const ChildRun stormy = terminal ? OnTerminal(storm_body, {}, storm) : OnPipe(storm_body, storm);
+        const ChildRun stormy =
+            terminal ? OnTerminal(storm_body, {}, storm) : OnPipe(storm_body, storm);
         ASSERT_TRUE(ExitedWithZero(stormy.exit_status));
         const std::size_t count_at = stormy.output.rfind("runs=");
         ASSERT_NE(count_at, std::string::npos);
@@ -1082,7 +1155,8 @@ TEST(PosixOutput, HeldCallsRefusedLeaveErrnoAsItWas) {
         const int full = ::open("/dev/full", O_WRONLY);
         ::dup2(full, STDOUT_FILENO);
     };
-    EXPECT_TRUE(ExitedWithZero(ExitStatusWith(closed_stdout, write_with_a_signal))) << "closed stdout";
+    EXPECT_TRUE(ExitedWithZero(ExitStatusWith(closed_stdout, write_with_a_signal)))
+        << "closed stdout";
     EXPECT_TRUE(ExitedWithZero(ExitStatusWith(full_disk, write_with_a_signal))) << "/dev/full";
     const ChildRun piped = OnPipe(write_with_a_signal);
     EXPECT_TRUE(ExitedWithZero(piped.exit_status)) << "pipe";
@@ -1165,30 +1239,34 @@ StormOutput TakeApart(const std::string& output, const std::string& text, const 
 // A storm during one long text of the program's, each handler writing its
 // colour, a text and the program's colour back, far more than the room for
 // held calls (a real-time signal, so that none of the storm's merges with
-// another while it waits, and each sent is a handler's run): a call that does not fit is left out whole, the program's text
-// comes out whole and once, nothing is written past the room, and what the
-// program writes after the storm is in its own colour, whichever of a
-// handler's calls were left out.
+// another while it waits, and each sent is a handler's run): a call that does not fit is left out
+// whole, the program's text comes out whole and once, nothing is written past the room, and what
+// the program writes after the storm is in its own colour, whichever of a handler's calls were left
+// out.
 TEST(PosixOutput, AStormPastTheRoomOfHeldCallsLeavesTheProgramsTextAndColour) {
     struct Case {
         int signals;
         std::size_t text_length;
     };
-    const Case cases[] = {{200, 3}, {200, 40}, {200, 1000}, {200, 5000}, {1000, 3}, {1000, 40}, {1000, 300}};
+    const Case cases[] = {{200, 3},  {200, 40},  {200, 1000}, {200, 5000},
+                          {1000, 3}, {1000, 40}, {1000, 300}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.signals) + " signals, a text of " + std::to_string(c.text_length));
+        SCOPED_TRACE(std::to_string(c.signals) + " signals, a text of " +
+                     std::to_string(c.text_length));
         // Built by appending, which GCC 12 at -O3 does not take for an
         // overlapping copy.
         std::string text = "<";
         text.append(c.text_length - 2, 'h');
         text += '>';
         handler_text = text.c_str();
-        const std::string program_text = NumberedText(static_cast<std::size_t>(c.signals) * 1024 + (256u << 10));
+        const std::string program_text =
+            NumberedText(static_cast<std::size_t>(c.signals) * 1024 + (256u << 10));
         Reader storm;
         storm.takes = 1024;
         int signals_sent = 0;
         storm.after_each_read = [&](pid_t child, const std::string& so_far) {
-            if (signals_sent < c.signals && so_far.size() >= 1024u * static_cast<unsigned>(signals_sent + 1)) {
+            if (signals_sent < c.signals &&
+                so_far.size() >= 1024u * static_cast<unsigned>(signals_sent + 1)) {
                 ::kill(child, SIGRTMIN);
                 ++signals_sent;
             }
@@ -1215,7 +1293,8 @@ TEST(PosixOutput, AStormPastTheRoomOfHeldCallsLeavesTheProgramsTextAndColour) {
         EXPECT_EQ(runs, static_cast<unsigned>(c.signals)) << "every signal's handler ran";
         EXPECT_LT(parts.whole, runs) << "the storm filled the room";
         EXPECT_EQ(parts.cut, 0u);
-        EXPECT_TRUE(parts.rest == program_text + "after") << Difference(parts.rest, program_text + "after");
+        EXPECT_TRUE(parts.rest == program_text + "after")
+            << Difference(parts.rest, program_text + "after");
         EXPECT_EQ(parts.pen_at_mark.fg, -1) << "the program's own colour after the storm";
         EXPECT_EQ(parts.pen_at_mark.bg, -1);
     }
@@ -1236,7 +1315,8 @@ TEST(PosixOutput, AStormPutsBackTheProgramsColourOfItsMoment) {
         // ran between the program's calls would write at once, in the middle.
         const int storm = signals_sent / signals_per_storm;
         const std::size_t start = storm == 0 ? 0 : program_text.size() + (32u << 10);
-        const std::size_t due = start + 1024u * static_cast<unsigned>(signals_sent % signals_per_storm + 1);
+        const std::size_t due =
+            start + 1024u * static_cast<unsigned>(signals_sent % signals_per_storm + 1);
         if (storm < 2 && so_far.size() >= due) {
             ::kill(child, SIGRTMIN);
             ++signals_sent;
@@ -1257,7 +1337,8 @@ TEST(PosixOutput, AStormPutsBackTheProgramsColourOfItsMoment) {
     EXPECT_EQ(parts.cut, 0u);
     const std::string expected = program_text + program_text + "after";
     EXPECT_TRUE(parts.rest == expected) << Difference(parts.rest, expected);
-    EXPECT_EQ(parts.pen_at_mark.fg, 97) << "bright white on green, the program's colour after the second storm";
+    EXPECT_EQ(parts.pen_at_mark.fg, 97)
+        << "bright white on green, the program's colour after the second storm";
     EXPECT_EQ(parts.pen_at_mark.bg, 42);
 }
 

@@ -127,8 +127,7 @@ TEST_F(RandomClockTest, MsSinceMidnightReadsTheLocalClock) {
     };
     fake::SetSystemTime(SYSTEMTIME{2000, 1, 6, 1, 7, 7, 7, 7});
     for (const Case& c : cases) {
-        fake::SetLocalTime(
-            SYSTEMTIME{2000, 1, 6, 1, c.hour, c.minute, c.second, c.millisecond});
+        fake::SetLocalTime(SYSTEMTIME{2000, 1, 6, 1, c.hour, c.minute, c.second, c.millisecond});
         EXPECT_EQ(MsSinceMidnight(), c.expected)
             << c.hour << ':' << c.minute << ':' << c.second << '.' << c.millisecond;
     }

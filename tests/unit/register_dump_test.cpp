@@ -22,10 +22,9 @@ std::string Framed(const std::string& first, const std::string& second, const st
 }
 
 TEST(ShowRegisters, AllZerosShowEightZeroDigitsAndFourZeroFlags) {
-    EXPECT_EQ(Dump({}),
-              Framed("  EAX=00000000  EBX=00000000  ECX=00000000  EDX=00000000",
-                     "  ESI=00000000  EDI=00000000  EBP=00000000  ESP=00000000",
-                     "  EIP=00000000  EFL=00000000  CF=0  SF=0  ZF=0  OF=0"));
+    EXPECT_EQ(Dump({}), Framed("  EAX=00000000  EBX=00000000  ECX=00000000  EDX=00000000",
+                               "  ESI=00000000  EDI=00000000  EBP=00000000  ESP=00000000",
+                               "  EIP=00000000  EFL=00000000  CF=0  SF=0  ZF=0  OF=0"));
 }
 
 TEST(ShowRegisters, AllOnesShowEightFsAndFourSetFlags) {
@@ -39,18 +38,16 @@ TEST(ShowRegisters, AllOnesShowEightFsAndFourSetFlags) {
 TEST(ShowRegisters, EveryValueStandsUnderItsOwnLabel) {
     const RegisterSnapshot snapshot{0x11111111, 0x22222222, 0x33333333, 0x44444444, 0x55555555,
                                     0x66666666, 0x77777777, 0x88888888, 0x0000ABCD, 0x00000897};
-    EXPECT_EQ(Dump(snapshot),
-              Framed("  EAX=11111111  EBX=22222222  ECX=33333333  EDX=44444444",
-                     "  ESI=55555555  EDI=66666666  EBP=77777777  ESP=88888888",
-                     "  EIP=0000ABCD  EFL=00000897  CF=1  SF=1  ZF=0  OF=1"));
+    EXPECT_EQ(Dump(snapshot), Framed("  EAX=11111111  EBX=22222222  ECX=33333333  EDX=44444444",
+                                     "  ESI=55555555  EDI=66666666  EBP=77777777  ESP=88888888",
+                                     "  EIP=0000ABCD  EFL=00000897  CF=1  SF=1  ZF=0  OF=1"));
 }
 
 TEST(ShowRegisters, ValuesAreNeitherShortenedNorSigned) {
     const RegisterSnapshot snapshot{1, 0xFFFFFFFA, 0x00ABCDEF, 0x80000000, 0x10, 0, 0, 0, 0, 0};
-    EXPECT_EQ(Dump(snapshot),
-              Framed("  EAX=00000001  EBX=FFFFFFFA  ECX=00ABCDEF  EDX=80000000",
-                     "  ESI=00000010  EDI=00000000  EBP=00000000  ESP=00000000",
-                     "  EIP=00000000  EFL=00000000  CF=0  SF=0  ZF=0  OF=0"));
+    EXPECT_EQ(Dump(snapshot), Framed("  EAX=00000001  EBX=FFFFFFFA  ECX=00ABCDEF  EDX=80000000",
+                                     "  ESI=00000010  EDI=00000000  EBP=00000000  ESP=00000000",
+                                     "  EIP=00000000  EFL=00000000  CF=0  SF=0  ZF=0  OF=0"));
 }
 
 struct FlagRow {

@@ -46,11 +46,7 @@ TEST(TextLengthTest, CountsTheBytesBeforeTheFirstNul) {
         std::uint32_t length;
     };
     const Case cases[] = {
-        {"", 0},
-        {"abc", 3},
-        {"ab\0cd", 2},
-        {"\x80\xE9\xFF", 3},
-        {" ", 1},
+        {"", 0}, {"abc", 3}, {"ab\0cd", 2}, {"\x80\xE9\xFF", 3}, {" ", 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TextLength(c.text), c.length) << '"' << c.text << '"';
@@ -83,21 +79,11 @@ TEST(TextCompareTest, OrdersByUnsignedBytes) {
         int sign;
     };
     const Case cases[] = {
-        {"", "", 0},
-        {"abc", "abc", 0},
-        {"ab", "abc", -1},
-        {"abc", "ab", 1},
-        {"", "a", -1},
-        {"a", "", 1},
-        {"ab", "ac", -1},
-        {"ac", "ab", 1},
-        {"\xE9", "z", 1},
-        {"z", "\xE9", -1},
-        {"\x80", "\x7F", 1},
-        {"\xFF", "\xFE", 1},
-        {"a", "A", 1},
-        {"A", "a", -1},
-        {"same\0after", "same\0other", 0},
+        {"", "", 0},       {"abc", "abc", 0},   {"ab", "abc", -1},
+        {"abc", "ab", 1},  {"", "a", -1},       {"a", "", 1},
+        {"ab", "ac", -1},  {"ac", "ab", 1},     {"\xE9", "z", 1},
+        {"z", "\xE9", -1}, {"\x80", "\x7F", 1}, {"\xFF", "\xFE", 1},
+        {"a", "A", 1},     {"A", "a", -1},      {"same\0after", "same\0other", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Sign(TextCompare(c.first, c.second)), c.sign)
@@ -166,10 +152,7 @@ TEST(TextToUpperTest, LeavesEveryByteOutsideTheLowerCaseLettersAlone) {
 
 TEST(CopyCommandLineTest, CopiesTheLineAsThePlatformGivesIt) {
     const std::string cases[] = {
-        "program",
-        "/usr/local/bin/program",
-        "program one \"two words\"  three ",
-        "prog \xE9t\xE9",
+        "program", "/usr/local/bin/program", "program one \"two words\"  three ", "prog \xE9t\xE9",
         "",
     };
     for (const std::string& line : cases) {
@@ -195,9 +178,8 @@ TEST(CopyCommandLineBoundedTest, KeepsWhatFitsAndReturnsTheWholeLength) {
         std::uint32_t size;
     };
     const Case cases[] = {
-        {0, 0},        {0, 1},       {7, 0},          {7, 1},           {7, 2},
-        {7, 6},        {7, 7},       {7, 8},          {7, 9},           {200, 64},
-        {max, max},    {max, max + 1}, {max, 1024},   {max - 1, max},   {1, 2},
+        {0, 0}, {0, 1},    {7, 0},     {7, 1},         {7, 2},      {7, 6},         {7, 7}, {7, 8},
+        {7, 9}, {200, 64}, {max, max}, {max, max + 1}, {max, 1024}, {max - 1, max}, {1, 2},
     };
     for (const Case& c : cases) {
         std::string line(c.length, 'a');
@@ -233,7 +215,8 @@ TEST(CopyCommandLineBoundedTest, ItsResultSizesASecondCall) {
     const std::uint32_t length = CopyCommandLineBounded(nullptr, 0);
     std::vector<char> target(length + 1, sentinel);
     EXPECT_EQ(CopyCommandLineBounded(target.data(), length + 1), length);
-    EXPECT_EQ(std::string(target.data(), length + 1), std::string("program \"two words\" three") + '\0');
+    EXPECT_EQ(std::string(target.data(), length + 1),
+              std::string("program \"two words\" three") + '\0');
 }
 
 }  // namespace

@@ -89,7 +89,8 @@ const bool bounded_copies = windows_child::Register("bounded_copies", BoundedCop
 // short line, one longer than a common buffer, and the longest the system
 // takes (32767 characters with the NUL).
 TEST(WindowsProcess, CopyCommandLineBoundedKeepsToEveryTarget) {
-    const auto short_run = windows_child::Start("bounded_copies", "one", windows_child::Where::kPipes);
+    const auto short_run =
+        windows_child::Start("bounded_copies", "one", windows_child::Where::kPipes);
     ASSERT_TRUE(short_run.finished);
     const std::uint32_t short_length = static_cast<std::uint32_t>(
         std::strtoul(short_run.report.c_str() + std::strlen("length "), nullptr, 10));

@@ -27,15 +27,15 @@ std::string Encode(const std::vector<Step>& steps) {
     for (const Step& step : steps) {
         if (!words.empty()) words += ' ';
         switch (step.kind) {
-        case Step::kRead: words += 'r' + std::to_string(step.number); break;
-        case Step::kFlush: words += 'f'; break;
-        case Step::kMode: words += 'm' + std::to_string(step.number); break;
-        case Step::kReadKeystroke: words += 'k'; break;
-        case Step::kWaitForEnter: words += 'p'; break;
-        case Step::kReady: words += 'y'; break;
-        case Step::kAttribute:
-        case Step::kText:
-        case Step::kCall: break;  // only the POSIX layer's tests take these
+            case Step::kRead: words += 'r' + std::to_string(step.number); break;
+            case Step::kFlush: words += 'f'; break;
+            case Step::kMode: words += 'm' + std::to_string(step.number); break;
+            case Step::kReadKeystroke: words += 'k'; break;
+            case Step::kWaitForEnter: words += 'p'; break;
+            case Step::kReady: words += 'y'; break;
+            case Step::kAttribute:
+            case Step::kText:
+            case Step::kCall: break;  // only the POSIX layer's tests take these
         }
     }
     return words;
@@ -50,12 +50,12 @@ std::vector<Step> Decode(const std::string& words) {
         const char kind = words[at];
         const auto number = static_cast<DWORD>(end > at + 1 ? std::stoul(words.substr(at + 1)) : 0);
         switch (kind) {
-        case 'r': steps.push_back(Read(number)); break;
-        case 'f': steps.push_back(Flush()); break;
-        case 'm': steps.push_back(Mode(number)); break;
-        case 'k': steps.push_back(Keystroke()); break;
-        case 'p': steps.push_back(Pause()); break;
-        default: steps.push_back(Ready()); break;
+            case 'r': steps.push_back(Read(number)); break;
+            case 'f': steps.push_back(Flush()); break;
+            case 'm': steps.push_back(Mode(number)); break;
+            case 'k': steps.push_back(Keystroke()); break;
+            case 'p': steps.push_back(Pause()); break;
+            default: steps.push_back(Ready()); break;
         }
         at = end + 1;
     }
@@ -125,22 +125,23 @@ std::string ConsoleLines(const std::string& words) {
 const bool console_lines = windows_child::Register("console_lines", ConsoleLines);
 
 TEST(WindowsConsoleInput, ALineIsDeliveredWithCrLfCutAtTheCountAndEchoed) {
-    const auto run = windows_child::Start("console_lines", "r5 r82 r82", Where::kConsole,
-                                          "hello world\rnext\r");
+    const auto run =
+        windows_child::Start("console_lines", "r5 r82 r82", Where::kConsole, "hello world\rnext\r");
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.report, "5:hello8: world\r\n6:next\r\n|hello world|next|0,2");
 }
 
 std::string KeystrokeAndMode(const std::string&) {
-    const console80::platform::HANDLE input = console80::platform::GetStdHandle(console80::platform::STD_INPUT_HANDLE);
+    const console80::platform::HANDLE input =
+        console80::platform::GetStdHandle(console80::platform::STD_INPUT_HANDLE);
     DWORD before = 0;
     DWORD after = 0;
     console80::platform::GetConsoleMode(input, &before);
     const int key = ReadKeystroke();
     console80::platform::GetConsoleMode(input, &after);
     return std::to_string(key) + " " + std::to_string(before == after) + " " +
-           std::to_string((before & console80::platform::ENABLE_LINE_INPUT) != 0) + "|" + ConsoleRow(0) +
-           "|" + ConsoleCursor();
+           std::to_string((before & console80::platform::ENABLE_LINE_INPUT) != 0) + "|" +
+           ConsoleRow(0) + "|" + ConsoleCursor();
 }
 const bool keystroke = windows_child::Register("keystroke", KeystrokeAndMode);
 

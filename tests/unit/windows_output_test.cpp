@@ -17,12 +17,15 @@ using windows_child::ConsoleCursor;
 using windows_child::ConsoleRow;
 using windows_child::Where;
 
-console80::platform::HANDLE Output() { return console80::platform::GetStdHandle(console80::platform::STD_OUTPUT_HANDLE); }
+console80::platform::HANDLE Output() {
+    return console80::platform::GetStdHandle(console80::platform::STD_OUTPUT_HANDLE);
+}
 
 void Write(const std::string& bytes) {
     console80::platform::DWORD written = 0;
-    console80::platform::WriteConsoleA(Output(), bytes.data(), static_cast<console80::platform::DWORD>(bytes.size()),
-                            &written, nullptr);
+    console80::platform::WriteConsoleA(Output(), bytes.data(),
+                                       static_cast<console80::platform::DWORD>(bytes.size()),
+                                       &written, nullptr);
 }
 
 std::string Hex(const std::vector<console80::platform::WORD>& attributes) {
@@ -69,13 +72,18 @@ TEST(WindowsConsoleOutput, AnAttributeReachesTheCellsWrittenAfterItAndNoOthers) 
 std::string RefusedCalls(const std::string&) {
     console80::platform::SetConsoleCursorPosition(Output(), {5, 2});
     std::string report;
-    for (const console80::platform::COORD outside : {console80::platform::COORD{200, 3}, console80::platform::COORD{3, 200},
-                                          console80::platform::COORD{-1, 0}}) {
-        report += std::to_string(console80::platform::SetConsoleCursorPosition(Output(), outside)) + " ";
+    for (const console80::platform::COORD outside :
+         {console80::platform::COORD{200, 3}, console80::platform::COORD{3, 200},
+          console80::platform::COORD{-1, 0}}) {
+        report +=
+            std::to_string(console80::platform::SetConsoleCursorPosition(Output(), outside)) + " ";
     }
-    const console80::platform::HANDLE input = console80::platform::GetStdHandle(console80::platform::STD_INPUT_HANDLE);
+    const console80::platform::HANDLE input =
+        console80::platform::GetStdHandle(console80::platform::STD_INPUT_HANDLE);
     console80::platform::DWORD written = 0;
-    report += std::to_string(console80::platform::WriteConsoleA(input, "lost", 4, &written, nullptr)) + " ";
+    report +=
+        std::to_string(console80::platform::WriteConsoleA(input, "lost", 4, &written, nullptr)) +
+        " ";
     report += std::to_string(console80::platform::SetConsoleTextAttribute(input, 0x4F)) + " ";
     Write("k");
     return report + "|" + ConsoleRow(2) + "|" + Hex(ConsoleAttributes(2, 5, 1)) + "|" +

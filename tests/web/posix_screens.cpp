@@ -5,8 +5,8 @@
 //   posix_screens PROGRAM [ITEM...]
 // Each screen follows a line "=== read N" (before item N is typed) or
 // "=== end"; an item of several keys, separated by the byte 0x1F, has each
-// typed once the program waits again, as a person types. Then "=== bytes N", what the program wrote (the tty's CR before
-// each LF taken away), and last "=== exit CODE".
+// typed once the program waits again, as a person types. Then "=== bytes N", what the program wrote
+// (the tty's CR before each LF taken away), and last "=== exit CODE".
 #include <algorithm>
 #include <chrono>
 #include <iostream>
@@ -44,7 +44,9 @@ int main(int argc, char** argv) {
     const e2e::ExitStatus status = session.WaitForExit(120s);
     const std::string output = session.RawOutput();
     const auto line_feeds = std::count(output.begin(), output.end(), '\n');
-    std::cout << "=== end\n" << e2e::RenderScreen(session.Screen()) << "=== bytes "
-              << output.size() - static_cast<std::size_t>(line_feeds) << "\n=== exit " << status << "\n";
+    std::cout << "=== end\n"
+              << e2e::RenderScreen(session.Screen()) << "=== bytes "
+              << output.size() - static_cast<std::size_t>(line_feeds) << "\n=== exit " << status
+              << "\n";
     return status == e2e::ExitStatus::Exited(0) ? 0 : 1;
 }

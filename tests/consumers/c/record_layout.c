@@ -7,19 +7,19 @@
 #include <console80/console.h>
 
 /* A record's alignment is the offset of a record that follows one char. */
-#define ALIGNMENT_PROBE(record) \
+#define ALIGNMENT_PROBE(record)     \
     struct record##AlignmentProbe { \
-        char first; \
-        record second; \
+        char first;                 \
+        record second;              \
     };
 ALIGNMENT_PROBE(ConsoleState)
 ALIGNMENT_PROBE(SignedInput)
 ALIGNMENT_PROBE(RegisterSnapshot)
 
-#define SHOW_RECORD(record) \
+#define SHOW_RECORD(record)                                                  \
     printf("%s: size %u, alignment %u\n", #record, (unsigned)sizeof(record), \
            (unsigned)offsetof(struct record##AlignmentProbe, second))
-#define SHOW_FIELD(record, field) \
+#define SHOW_FIELD(record, field)                                               \
     printf("  %s at %u, %u bytes\n", #field, (unsigned)offsetof(record, field), \
            (unsigned)sizeof(((record*)0)->field))
 

@@ -45,7 +45,7 @@ int main() {
     PauseMs(300);
     const auto paused = std::chrono::steady_clock::now() - start;
     PutText(paused >= std::chrono::milliseconds(300) ? "PauseMs(300) paused 300 ms or more"
-                                                      : "PauseMs(300) returned at once");
+                                                     : "PauseMs(300) returned at once");
     PutNewline();
     // A line read links the line editor too.
     char line[129];

@@ -1,0 +1,63 @@
+#include "pty_child.h"
+
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace test_support {
+namespace {
+
+// Until end of file, or EIO once the child has gone and the terminal hung up.
+std::string ReadUntilClosed(int fd) {
+    std::string bytes;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got > 0) {
+            bytes.append(chunk, static_cast<std::size_t>(got));
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return bytes;
+        }
+    }
+}
+
+}  // namespace
+
+PtyRun RunOnPty(const std::function<void()>& body, PtyShape shape) {
+    int master = -1;
+    winsize size{shape.rows, shape.columns, 0, 0};
+    // Nothing of this process's buffered output may come out of the child.
+    std::fflush(nullptr);
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+    if (child < 0) {
+        if (std::getenv("CI") != nullptr) ADD_FAILURE() << "no pseudo-terminal in CI";
+        return {};
+    }
+    if (child == 0) {
+        termios mode{};
+        ::tcgetattr(STDOUT_FILENO, &mode);
+        mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        ::tcsetattr(STDOUT_FILENO, TCSANOW, &mode);
+        body();
+        std::exit(0);
+    }
+    PtyRun run;
+    run.output = ReadUntilClosed(master);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    run.exit_status = status;
+    ::close(master);
+    return run;
+}
+
+}  // namespace test_support

@@ -362,7 +362,8 @@ TEST_F(LineEditorTerminalTest, BgDrawsNothingAndFgDrawsTheEntryAgain) {
     job.WaitForTheShell();
     const ScreenSnapshot in_background = shell.Screen();
     EXPECT_EQ(RowsShowing(in_background, "qz"), 1) << RenderScreen(in_background);
-    EXPECT_EQ(RowStartingWith(in_background, "> qz"), job.PromptRow()) << RenderScreen(in_background);
+    EXPECT_EQ(RowStartingWith(in_background, "> qz"), job.PromptRow())
+        << RenderScreen(in_background);
     shell.Type("fg\r");
     ASSERT_EQ(shell.WaitForInput(), kLineReadMode);
     const ScreenSnapshot continued = shell.Screen();

@@ -4,7 +4,7 @@
 #   component development (the default, and libconsole80-dev):
 #     <libdir>/libconsole80.a, and in a shared build the link libconsole80.so
 #     <includedir>/console80/console.h, and console.inc and console-gas.inc
-#     (with the invoke.inc and invoke-gas.inc they include)
+#     (with the invoke*.inc files they include)
 #     for programs in NASM and GNU as
 #     <libdir>/cmake/console80/  the package for find_package(console80)
 #     <libdir>/pkgconfig/console80.pc
@@ -39,8 +39,11 @@ endif()
 install(FILES ${PROJECT_SOURCE_DIR}/console/include/console80/console.h
   ${PROJECT_SOURCE_DIR}/console/include/console80/console.inc
   ${PROJECT_SOURCE_DIR}/console/include/console80/invoke.inc
+  ${PROJECT_SOURCE_DIR}/console/include/console80/invoke-arguments.inc
   ${PROJECT_SOURCE_DIR}/console/include/console80/console-gas.inc
   ${PROJECT_SOURCE_DIR}/console/include/console80/invoke-gas.inc
+  ${PROJECT_SOURCE_DIR}/console/include/console80/invoke-operands-gas.inc
+  ${PROJECT_SOURCE_DIR}/console/include/console80/invoke-kinds-gas.inc
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/console80 COMPONENT development)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documentation)

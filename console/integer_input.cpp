@@ -1,6 +1,7 @@
 // Integer input: a signed decimal with its two error messages, and a
 // hexadecimal value that every line yields.
 #include "console/internal.h"
+#include "console/signed_text.h"
 
 namespace {
 
@@ -28,13 +29,6 @@ SignedInput Reject(const char* message) {
     return {0, false};
 }
 
-const char* SkipBlanks(const char* text) {
-    while (*text == ' ') {
-        ++text;
-    }
-    return text;
-}
-
 // Characters outside the table weigh as much as its gaps, so every line still
 // yields a value and nothing is read outside the table.
 constexpr std::uint8_t HexDigitValue(unsigned char character) {
@@ -46,33 +40,19 @@ constexpr std::uint8_t HexDigitValue(unsigned char character) {
 }  // namespace
 
 SignedInput ReadSigned() {
+    using console80::internal::SignedText;
     if (ReadString(signed_line_buffer, 80) == 0) {
         return {0, true};
     }
-    // A line of nothing but blanks ends here and reads as 0, like an empty one.
-    const char* next = SkipBlanks(signed_line_buffer);
-    bool negative = false;
-    if (*next == '-') {
-        negative = true;
-        ++next;
-    } else if (*next == '+') {
-        ++next;
-        if (!IsDecimalDigit(*next)) {
-            return Reject(invalid_message);
-        }
+    // A line of nothing but blanks reads as 0, like an empty one.
+    const auto parsed = console80::internal::ParseSigned<std::uint32_t>(signed_line_buffer);
+    if (parsed.outcome == SignedText::invalid) {
+        return Reject(invalid_message);
     }
-    // The magnitude of -2147483648 is one more than the largest positive value.
-    const std::uint32_t limit = negative ? 0x80000000u : 0x7FFFFFFFu;
-    std::uint32_t magnitude = 0;
-    for (; IsDecimalDigit(*next); ++next) {
-        const auto digit = static_cast<std::uint32_t>(*next - '0');
-        if (magnitude > (limit - digit) / 10) {
-            return Reject(overflow_message);
-        }
-        magnitude = magnitude * 10 + digit;
+    if (parsed.outcome == SignedText::overflow) {
+        return Reject(overflow_message);
     }
-    const std::uint32_t bits = negative ? 0u - magnitude : magnitude;
-    return {static_cast<std::int32_t>(bits), true};
+    return {static_cast<std::int32_t>(parsed.bits), true};
 }
 
 std::uint32_t ReadHex32() {

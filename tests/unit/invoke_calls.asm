@@ -48,6 +48,7 @@ routine invoke_layout
         dd SignedInput.value, SignedInput.valid, SignedInput_size
         dd ConsoleState.initialised, ConsoleState.input_handle
         dd ConsoleState.output_handle, ConsoleState_size
+        dd SignedInput64.value, SignedInput64.valid, SignedInput64_size
 
 section .text
 routine invoke_put_text                 ; an address by its label

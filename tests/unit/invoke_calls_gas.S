@@ -36,6 +36,7 @@ ROUTINE(gas_invoke_layout)
         .long   SignedInput_value, SignedInput_valid, SignedInput_size
         .long   ConsoleState_initialised, ConsoleState_input_handle
         .long   ConsoleState_output_handle, ConsoleState_size
+        .long   SignedInput64_value, SignedInput64_valid, SignedInput64_size
 
         .text
 ROUTINE(gas_invoke_put_text)            /* a text by where it lies */

@@ -18,7 +18,7 @@
 #define INVOKE_ROUTINES(prefix)              \
     extern char prefix##text[];              \
     extern char prefix##buffer[];            \
-    extern std::uint32_t prefix##layout[12]; \
+    extern std::uint32_t prefix##layout[15]; \
     void prefix##put_text(void);             \
     void prefix##put_text_stored(void);      \
     void prefix##put_hex32_ebx(void);        \
@@ -212,7 +212,7 @@ TEST(Invoke, OfShowCallerRegistersIsThePlainCall) {
 }
 
 TEST(Invoke, TheIncludesLayTheRecordsOutAsC) {
-    const std::uint32_t c_layout[12] = {
+    const std::uint32_t c_layout[15] = {
         offsetof(RegisterSnapshot, EAX),
         offsetof(RegisterSnapshot, ESP),
         offsetof(RegisterSnapshot, EIP),
@@ -225,10 +225,13 @@ TEST(Invoke, TheIncludesLayTheRecordsOutAsC) {
         offsetof(ConsoleState, input_handle),
         offsetof(ConsoleState, output_handle),
         sizeof(ConsoleState),
+        offsetof(SignedInput64, value),
+        offsetof(SignedInput64, valid),
+        sizeof(SignedInput64),
     };
     for (const Calls& k : Includes()) {
         SCOPED_TRACE(k.assembler);
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < 15; ++i) {
             EXPECT_EQ(k.layout[i], c_layout[i]) << "item " << i;
         }
     }

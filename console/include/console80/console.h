@@ -105,6 +105,14 @@ CONSOLE80_API void PutHex32(uint32_t value);
 CONSOLE80_API void PutHex8(uint32_t value);
 // Bits 31 to 0 in eight groups of four, each group followed by one blank.
 CONSOLE80_API void PutBinary32(uint32_t value);
+// The same for 64 bits: decimal digits without sign or leading zeros ("0" for
+// 0), up to 20 of them.
+CONSOLE80_API void PutUnsigned64(uint64_t value);
+// "+" for 0 and positive values, "-" for negative ones, then the digits:
+// "-9223372036854775808" at most.
+CONSOLE80_API void PutSigned64(int64_t value);
+// Exactly sixteen upper-case hexadecimal digits.
+CONSOLE80_API void PutHex64(uint64_t value);
 // The character of a digit 0 to 15; the caller keeps digit in range.
 CONSOLE80_INLINE char HexDigitChar(uint32_t digit) { return "0123456789ABCDEF"[digit]; }
 
@@ -143,6 +151,16 @@ CONSOLE80_INLINE bool IsDecimalDigit(char character) {
 // digit) or " <32-bit integer overflow>" and CR LF on an error and returns 0, not
 // valid. An empty or all-blank line, or one with no digits, is 0, valid.
 CONSOLE80_API SignedInput ReadSigned(void);
+
+typedef struct SignedInput64 {
+    int64_t value;  // 0 after an error
+    bool valid;     // false after an error message
+} SignedInput64;
+
+// ReadSigned for a signed 64-bit decimal: the same line and rules, and
+// " <64-bit integer overflow>" for a value beyond -9223372036854775808 to
+// 9223372036854775807.
+CONSOLE80_API SignedInput64 ReadSigned64(void);
 // Reads a line of at most 128 characters as hexadecimal, every character a
 // digit: 'a' to 'f' as 'A' to 'F', anything else as 255. Never fails, writes
 // nothing. Only the last eight digits count.

@@ -1,8 +1,8 @@
 // The sum of seven 16-bit words in a loop counted down in ECX.
 #include <array>
 
-#include "platform/platform.h"
-#include "programs/demos/cpu_state.h"
+#include <console80/console.h>
+#include "cpu_state.h"
 
 namespace {
 
@@ -27,5 +27,5 @@ int main() {
     } while (cpu.Loop());
     ShowRegisters(cpu.Snapshot(arraysum_dump_1));
 
-    console80::platform::ExitProcess(0);
+    return 0;
 }

@@ -1,6 +1,6 @@
 // An 8-bit addition that carries out of AL and a subtraction that borrows.
-#include "platform/platform.h"
-#include "programs/demos/cpu_state.h"
+#include <console80/console.h>
+#include "cpu_state.h"
 
 int main() {
     CpuState cpu{start_state};
@@ -12,5 +12,5 @@ int main() {
     cpu.Sub(AL, 0xFF);
     ShowRegisters(cpu.Snapshot(carryflags_dump_3));
 
-    console80::platform::ExitProcess(0);
+    return 0;
 }

@@ -1,5 +1,5 @@
 // The instruction rules of the register model, at 8, 16 and 32 bits.
-#include "programs/demos/cpu_state.h"
+#include "cpu_state.h"
 
 #include <bit>
 

@@ -1,8 +1,8 @@
 // EAX = -val2 + (7 - val3 - val1) over three stored signed 32-bit integers.
 #include <array>
 
-#include "platform/platform.h"
-#include "programs/demos/cpu_state.h"
+#include <console80/console.h>
+#include "cpu_state.h"
 
 namespace {
 
@@ -30,5 +30,5 @@ int main() {
     cpu.Add(EAX, EBX);
     ShowRegisters(cpu.Snapshot(expression_dump_1));
 
-    console80::platform::ExitProcess(0);
+    return 0;
 }

@@ -1,6 +1,6 @@
 // A 16-bit increment and decrement, which leave the carry as it was.
-#include "platform/platform.h"
-#include "programs/demos/cpu_state.h"
+#include <console80/console.h>
+#include "cpu_state.h"
 
 int main() {
     CpuState cpu{carry_start_state};
@@ -11,5 +11,5 @@ int main() {
     cpu.Dec(AX);
     ShowRegisters(cpu.Snapshot(incdec_dump_2));
 
-    console80::platform::ExitProcess(0);
+    return 0;
 }

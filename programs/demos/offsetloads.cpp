@@ -2,8 +2,8 @@
 // the bytes come as they lie in memory, straddling the words.
 #include <array>
 
-#include "platform/platform.h"
-#include "programs/demos/cpu_state.h"
+#include <console80/console.h>
+#include "cpu_state.h"
 
 namespace {
 
@@ -34,5 +34,5 @@ int main() {
     cpu.Mov(EDX, DwordPtr(cpu.EDI + 3));
     ShowRegisters(cpu.Snapshot(offsetloads_dump_2));
 
-    console80::platform::ExitProcess(0);
+    return 0;
 }

@@ -1,6 +1,6 @@
 // A text and its NUL copied byte by byte, then the copy shown without the NUL.
-#include "platform/platform.h"
-#include "programs/demos/cpu_state.h"
+#include <console80/console.h>
+#include "cpu_state.h"
 
 namespace {
 
@@ -27,5 +27,5 @@ int main() {
     cpu.Mov(ECX, 25);
     ShowMemory(cpu.ESI, cpu.ECX, cpu.EBX, cpu.BytesAt(cpu.ESI));
 
-    console80::platform::ExitProcess(0);
+    return 0;
 }

@@ -1,7 +1,7 @@
 // Asks for two integers and prints their sum three times, each time on a
 // cleared screen and followed by a pause until Enter.
-#include "platform/platform.h"
-#include "programs/interactive/sum_conversation.h"
+#include <console80/console.h>
+#include "sum_conversation.h"
 
 namespace {
 
@@ -19,5 +19,5 @@ int main() {
     for (int pass = 0; pass < pass_count; ++pass) {
         RunPass();
     }
-    console80::platform::ExitProcess(0);
+    return 0;
 }

@@ -2,7 +2,6 @@
 #include <cstdint>
 
 #include <console80/console.h>
-#include "platform/platform.h"
 
 namespace {
 
@@ -25,5 +24,5 @@ int main() {
         PutNewline();
     }
     PutNewline();
-    console80::platform::ExitProcess(0);
+    return 0;
 }

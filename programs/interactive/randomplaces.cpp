@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include <console80/console.h>
-#include "platform/platform.h"
 
 namespace {
 
@@ -24,5 +23,5 @@ int main() {
         PutChar(letter);
         PauseMs(pause_ms);
     }
-    console80::platform::ExitProcess(0);
+    return 0;
 }

@@ -2,7 +2,6 @@
 #include <cstdint>
 
 #include <console80/console.h>
-#include "platform/platform.h"
 
 namespace {
 
@@ -31,5 +30,5 @@ int main() {
         PutSigned(entry);
     }
     PutNewline();
-    console80::platform::ExitProcess(0);
+    return 0;
 }

@@ -37,7 +37,7 @@ std::vector<std::uint8_t> Sequence(std::size_t size) {
 
 // The rule is the dump's second line of text, right after the header line;
 // the shared `rule` above is checked against the same count.
-TEST(ShowMemory, RuleIsThirtyOneHyphens) {
+TEST(ShowMemoryTest, RuleIsThirtyOneHyphens) {
     EXPECT_EQ(rule, std::string(31, '-') + "\r\n");
     const std::string header_line = "\r\nDump of offset 00000000\r\n";
     for (std::uint32_t unit_size : {1u, 2u, 4u}) {
@@ -48,13 +48,13 @@ TEST(ShowMemory, RuleIsThirtyOneHyphens) {
     }
 }
 
-TEST(ShowMemory, CountZeroWritesHeaderRuleAndOneLineBreakAndReadsNothing) {
+TEST(ShowMemoryTest, CountZeroWritesHeaderRuleAndOneLineBreakAndReadsNothing) {
     for (std::uint32_t unit_size : {0u, 1u, 2u, 4u}) {
         EXPECT_EQ(Dump(0x0000001A, 0, unit_size, {}), Header("0000001A") + "\r\n");
     }
 }
 
-TEST(ShowMemory, HeaderShowsTheAddressInEightDigits) {
+TEST(ShowMemoryTest, HeaderShowsTheAddressInEightDigits) {
     struct Row {
         std::uint32_t address;
         const char* digits;
@@ -66,17 +66,17 @@ TEST(ShowMemory, HeaderShowsTheAddressInEightDigits) {
     }
 }
 
-TEST(ShowMemory, SixteenBytesFillOneLineAndLeaveAnEmptyOne) {
+TEST(ShowMemoryTest, SixteenBytesFillOneLineAndLeaveAnEmptyOne) {
     EXPECT_EQ(Dump(0x100, 16, 1, Sequence(16)),
               Header("00000100") + "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \r\n\r\n");
 }
 
-TEST(ShowMemory, TheSeventeenthByteStartsASecondLine) {
+TEST(ShowMemoryTest, TheSeventeenthByteStartsASecondLine) {
     EXPECT_EQ(Dump(0x100, 17, 1, Sequence(17)),
               Header("00000100") + "00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F \r\n10 \r\n");
 }
 
-TEST(ShowMemory, ShowsATextByteByByte) {
+TEST(ShowMemoryTest, ShowsATextByteByByte) {
     const std::string text = "This is the source string";
     const std::vector<std::uint8_t> bytes(text.begin(), text.end());
     EXPECT_EQ(Dump(0x0040401A, 25, 1, bytes),
@@ -85,7 +85,7 @@ TEST(ShowMemory, ShowsATextByteByByte) {
 }
 
 // Only 2 and 4 are units of their own; any other size shows single bytes.
-TEST(ShowMemory, EveryOtherUnitSizeShowsBytesOneByteApart) {
+TEST(ShowMemoryTest, EveryOtherUnitSizeShowsBytesOneByteApart) {
     const std::vector<std::uint8_t> bytes{0x00, 0x10, 0x00, 0x20, 0xAB};
     const std::string expected = Header("00000000") + "00 10 00 20 AB \r\n";
     for (std::uint32_t unit_size : {0u, 1u, 3u, 5u, 8u, 0xFFFFFFFFu}) {
@@ -93,13 +93,13 @@ TEST(ShowMemory, EveryOtherUnitSizeShowsBytesOneByteApart) {
     }
 }
 
-TEST(ShowMemory, SixteenBitUnitsAreLittleEndianValues) {
+TEST(ShowMemoryTest, SixteenBitUnitsAreLittleEndianValues) {
     EXPECT_EQ(Dump(0, 3, 2, {0x01, 0x00, 0x02, 0x00, 0x03, 0x00}),
               Header("00000000") + "0001 0002 0003 \r\n");
     EXPECT_EQ(Dump(0, 2, 2, {0x34, 0x12, 0xFF, 0xFE}), Header("00000000") + "1234 FEFF \r\n");
 }
 
-TEST(ShowMemory, ThirtyTwoBitUnitsAreLittleEndianValues) {
+TEST(ShowMemoryTest, ThirtyTwoBitUnitsAreLittleEndianValues) {
     EXPECT_EQ(Dump(0, 2, 4, {0x00, 0x10, 0x00, 0x20, 0x00, 0x30, 0x00, 0x40}),
               Header("00000000") + "20001000  40003000  \r\n");
     EXPECT_EQ(Dump(0, 2, 4, {0x78, 0x56, 0x34, 0x12, 0xFF, 0xFF, 0xFF, 0x80}),
@@ -108,7 +108,7 @@ TEST(ShowMemory, ThirtyTwoBitUnitsAreLittleEndianValues) {
 
 // 27 bytes of header, 33 of rule, the units, a line break per 16 bytes in byte
 // mode, and the final 2; header and rule hold three of the line breaks.
-TEST(ShowMemory, LengthFollowsTheUnitsAndOnlyBytesBreakLines) {
+TEST(ShowMemoryTest, LengthFollowsTheUnitsAndOnlyBytesBreakLines) {
     struct Row {
         std::uint32_t count;
         std::uint32_t unit_size;
@@ -135,7 +135,7 @@ TEST(ShowMemory, LengthFollowsTheUnitsAndOnlyBytesBreakLines) {
 
 // Each call counts its own bytes from 0: the second dump breaks after its own
 // 16th byte although 24 bytes have been shown before it.
-TEST(ShowMemory, EachCallStartsItsLinesOfSixteenAfresh) {
+TEST(ShowMemoryTest, EachCallStartsItsLinesOfSixteenAfresh) {
     const std::vector<std::uint8_t> bytes = Sequence(17);
     fake::Reset();
     ShowMemory(0x10, 8, 1, bytes.data());
@@ -146,7 +146,7 @@ TEST(ShowMemory, EachCallStartsItsLinesOfSixteenAfresh) {
 }
 
 // Past the 16-bit byte count the lines still hold 16 bytes each.
-TEST(ShowMemory, LinesStayOfSixteenPastSixtyFiveThousandBytes) {
+TEST(ShowMemoryTest, LinesStayOfSixteenPastSixtyFiveThousandBytes) {
     const std::uint32_t count = 65536 + 20;
     const std::vector<std::uint8_t> bytes(count, 0xAB);
     const std::string output = Dump(0, count, 1, bytes);
@@ -162,7 +162,7 @@ TEST(ShowMemory, LinesStayOfSixteenPastSixtyFiveThousandBytes) {
     EXPECT_EQ(output, expected);
 }
 
-TEST(ShowMemory, OnTheScreenShowsHeaderRuleAndLinesOfBytes) {
+TEST(ShowMemoryTest, OnTheScreenShowsHeaderRuleAndLinesOfBytes) {
     const std::vector<std::uint8_t> bytes = Sequence(20);
     fake::Reset();
     ShowMemory(0x0040401A, 20, 1, bytes.data());
@@ -176,7 +176,7 @@ TEST(ShowMemory, OnTheScreenShowsHeaderRuleAndLinesOfBytes) {
     EXPECT_EQ(screen.Cursor().X, 0);
 }
 
-TEST(ShowMemory, OfTheCallersMemoryIsHeadedByTheLowHalfOfItsAddress) {
+TEST(ShowMemoryTest, OfTheCallersMemoryIsHeadedByTheLowHalfOfItsAddress) {
     const std::uint8_t bytes[4] = {0x78, 0x56, 0x34, 0x12};
     char digits[9];
     std::snprintf(digits, sizeof digits, "%08X",

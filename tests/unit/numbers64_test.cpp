@@ -35,7 +35,7 @@ void ExpectOneWriteEach(void (*routine)(Value), const std::vector<Row<Value>>& r
     }
 }
 
-TEST(PutUnsigned64, WritesDecimalDigitsWithoutSignOrLeadingZeros) {
+TEST(PutUnsigned64Test, WritesDecimalDigitsWithoutSignOrLeadingZeros) {
     ExpectOneWriteEach<std::uint64_t>(PutUnsigned64,
                                       {
                                           {0, "0"},
@@ -49,7 +49,7 @@ TEST(PutUnsigned64, WritesDecimalDigitsWithoutSignOrLeadingZeros) {
                                       });
 }
 
-TEST(PutSigned64, AlwaysWritesASign) {
+TEST(PutSigned64Test, AlwaysWritesASign) {
     ExpectOneWriteEach<std::int64_t>(PutSigned64, {
                                                       {0, "+0"},
                                                       {1, "+1"},
@@ -62,7 +62,7 @@ TEST(PutSigned64, AlwaysWritesASign) {
                                                   });
 }
 
-TEST(PutHex64, WritesExactlySixteenUpperCaseDigits) {
+TEST(PutHex64Test, WritesExactlySixteenUpperCaseDigits) {
     ExpectOneWriteEach<std::uint64_t>(PutHex64, {
                                                     {0, "0000000000000000"},
                                                     {1, "0000000000000001"},
@@ -77,7 +77,7 @@ TEST(PutHex64, WritesExactlySixteenUpperCaseDigits) {
 constexpr char invalid[] = " <invalid integer>\r\n";
 constexpr char overflow[] = " <64-bit integer overflow>\r\n";
 
-TEST(ReadSigned64, ByTypedLine) {
+TEST(ReadSigned64Test, ByTypedLine) {
     struct Case {
         std::string typed;
         std::int64_t value;
@@ -126,7 +126,7 @@ TEST(ReadSigned64, ByTypedLine) {
     }
 }
 
-TEST(ReadSigned64, AtTheEndOfInputGivesZeroValid) {
+TEST(ReadSigned64Test, AtTheEndOfInputGivesZeroValid) {
     fake::Reset();
     const SignedInput64 input = ReadSigned64();
     EXPECT_EQ(input.value, 0);

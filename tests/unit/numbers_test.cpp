@@ -45,7 +45,7 @@ void ExpectOneWriteEach(void (*routine)(Value), const std::vector<Row<Value>>& r
     }
 }
 
-TEST(PutUnsigned, WritesDecimalDigitsWithoutSignOrLeadingZeros) {
+TEST(PutUnsignedTest, WritesDecimalDigitsWithoutSignOrLeadingZeros) {
     ExpectOneWriteEach<std::uint32_t>(PutUnsigned, {
                                                        {0, "0"},
                                                        {1, "1"},
@@ -61,7 +61,7 @@ TEST(PutUnsigned, WritesDecimalDigitsWithoutSignOrLeadingZeros) {
 }
 
 // Every step from n to n + 1 digits, against the C library's formatting.
-TEST(PutUnsigned, AgreesWithPrintfAtEveryPowerOfTen) {
+TEST(PutUnsignedTest, AgreesWithPrintfAtEveryPowerOfTen) {
     for (std::uint64_t power = 1; power <= 1000000000; power *= 10) {
         for (std::uint64_t value : {power - 1, power, power + 1}) {
             char expected[16];
@@ -74,7 +74,7 @@ TEST(PutUnsigned, AgreesWithPrintfAtEveryPowerOfTen) {
     }
 }
 
-TEST(PutSigned, WritesASignAlwaysThenTheMagnitude) {
+TEST(PutSignedTest, WritesASignAlwaysThenTheMagnitude) {
     ExpectOneWriteEach<std::int32_t>(PutSigned, {
                                                     {0, "+0"},
                                                     {1, "+1"},
@@ -88,7 +88,7 @@ TEST(PutSigned, WritesASignAlwaysThenTheMagnitude) {
                                                 });
 }
 
-TEST(PutSigned, NumbersInARowRunTogether) {
+TEST(PutSignedTest, NumbersInARowRunTogether) {
     fake::Reset();
     PutSigned(1);
     PutSigned(2);
@@ -96,7 +96,7 @@ TEST(PutSigned, NumbersInARowRunTogether) {
     EXPECT_EQ(fake::Output(), "+1+2-3");
 }
 
-TEST(PutHex32, WritesExactlyEightUpperCaseDigits) {
+TEST(PutHex32Test, WritesExactlyEightUpperCaseDigits) {
     ExpectOneWriteEach<std::uint32_t>(PutHex32, {
                                                     {0, "00000000"},
                                                     {1, "00000001"},
@@ -112,7 +112,7 @@ TEST(PutHex32, WritesExactlyEightUpperCaseDigits) {
                                                 });
 }
 
-TEST(PutHex8, WritesTheTwoDigitsOfTheLowByteOnly) {
+TEST(PutHex8Test, WritesTheTwoDigitsOfTheLowByteOnly) {
     ExpectOneWriteEach<std::uint32_t>(PutHex8, {
                                                    {0x00, "00"},
                                                    {0x01, "01"},
@@ -128,7 +128,7 @@ TEST(PutHex8, WritesTheTwoDigitsOfTheLowByteOnly) {
                                                });
 }
 
-TEST(PutBinary32, WritesEightGroupsOfFourEachEndedByABlank) {
+TEST(PutBinary32Test, WritesEightGroupsOfFourEachEndedByABlank) {
     ExpectOneWriteEach<std::uint32_t>(PutBinary32,
                                       {
                                           {0, "0000 0000 0000 0000 0000 0000 0000 0000 "},
@@ -141,7 +141,7 @@ TEST(PutBinary32, WritesEightGroupsOfFourEachEndedByABlank) {
 }
 
 // The console is set up before the first number, whichever routine comes first.
-TEST(NumberOutput, EveryRoutineWritesToTheOutputHandleOnFirstUse) {
+TEST(NumberOutputTest, EveryRoutineWritesToTheOutputHandleOnFirstUse) {
     void (*const unsigned_routines[])(std::uint32_t) = {PutUnsigned, PutHex32, PutHex8,
                                                         PutBinary32};
     for (auto routine : unsigned_routines) {

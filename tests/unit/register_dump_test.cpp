@@ -21,13 +21,13 @@ std::string Framed(const std::string& first, const std::string& second, const st
     return "\r\n" + first + "\r\n" + second + "\r\n" + third + "\r\n\r\n";
 }
 
-TEST(ShowRegisters, AllZerosShowEightZeroDigitsAndFourZeroFlags) {
+TEST(ShowRegistersTest, AllZerosShowEightZeroDigitsAndFourZeroFlags) {
     EXPECT_EQ(Dump({}), Framed("  EAX=00000000  EBX=00000000  ECX=00000000  EDX=00000000",
                                "  ESI=00000000  EDI=00000000  EBP=00000000  ESP=00000000",
                                "  EIP=00000000  EFL=00000000  CF=0  SF=0  ZF=0  OF=0"));
 }
 
-TEST(ShowRegisters, AllOnesShowEightFsAndFourSetFlags) {
+TEST(ShowRegistersTest, AllOnesShowEightFsAndFourSetFlags) {
     const std::uint32_t ones = 0xFFFFFFFF;
     EXPECT_EQ(Dump({ones, ones, ones, ones, ones, ones, ones, ones, ones, ones}),
               Framed("  EAX=FFFFFFFF  EBX=FFFFFFFF  ECX=FFFFFFFF  EDX=FFFFFFFF",
@@ -35,7 +35,7 @@ TEST(ShowRegisters, AllOnesShowEightFsAndFourSetFlags) {
                      "  EIP=FFFFFFFF  EFL=FFFFFFFF  CF=1  SF=1  ZF=1  OF=1"));
 }
 
-TEST(ShowRegisters, EveryValueStandsUnderItsOwnLabel) {
+TEST(ShowRegistersTest, EveryValueStandsUnderItsOwnLabel) {
     const RegisterSnapshot snapshot{0x11111111, 0x22222222, 0x33333333, 0x44444444, 0x55555555,
                                     0x66666666, 0x77777777, 0x88888888, 0x0000ABCD, 0x00000897};
     EXPECT_EQ(Dump(snapshot), Framed("  EAX=11111111  EBX=22222222  ECX=33333333  EDX=44444444",
@@ -43,7 +43,7 @@ TEST(ShowRegisters, EveryValueStandsUnderItsOwnLabel) {
                                      "  EIP=0000ABCD  EFL=00000897  CF=1  SF=1  ZF=0  OF=1"));
 }
 
-TEST(ShowRegisters, ValuesAreNeitherShortenedNorSigned) {
+TEST(ShowRegistersTest, ValuesAreNeitherShortenedNorSigned) {
     const RegisterSnapshot snapshot{1, 0xFFFFFFFA, 0x00ABCDEF, 0x80000000, 0x10, 0, 0, 0, 0, 0};
     EXPECT_EQ(Dump(snapshot), Framed("  EAX=00000001  EBX=FFFFFFFA  ECX=00ABCDEF  EDX=80000000",
                                      "  ESI=00000010  EDI=00000000  EBP=00000000  ESP=00000000",
@@ -55,7 +55,7 @@ struct FlagRow {
     const char* third_line;
 };
 
-TEST(ShowRegisters, FlagDigitsComeFromBitsZeroSevenSixAndEleven) {
+TEST(ShowRegistersTest, FlagDigitsComeFromBitsZeroSevenSixAndEleven) {
     const FlagRow rows[] = {
         {0x00000001, "  EIP=00000000  EFL=00000001  CF=1  SF=0  ZF=0  OF=0"},
         {0x00000080, "  EIP=00000000  EFL=00000080  CF=0  SF=1  ZF=0  OF=0"},
@@ -75,7 +75,7 @@ TEST(ShowRegisters, FlagDigitsComeFromBitsZeroSevenSixAndEleven) {
     }
 }
 
-TEST(ShowRegisters, IsAlways174BytesToTheOutputHandle) {
+TEST(ShowRegistersTest, IsAlways174BytesToTheOutputHandle) {
     std::mt19937 random(174);
     const auto next = [&random] { return static_cast<std::uint32_t>(random()); };
     for (int run = 0; run < 200; ++run) {
@@ -90,7 +90,7 @@ TEST(ShowRegisters, IsAlways174BytesToTheOutputHandle) {
 
 // On the screen: an empty line above the first dump, two between dumps in a
 // row and one below the last.
-TEST(ShowRegisters, TwoDumpsInARowStandTwoEmptyLinesApart) {
+TEST(ShowRegistersTest, TwoDumpsInARowStandTwoEmptyLinesApart) {
     fake::Reset();
     const RegisterSnapshot snapshot{1, 2, 3, 4, 5, 6, 7, 8, 9, 0x41};
     ShowRegisters(snapshot);
@@ -116,7 +116,7 @@ TEST(ShowRegisters, TwoDumpsInARowStandTwoEmptyLinesApart) {
 }
 
 // A dump ends the line the cursor stands on instead of running into it.
-TEST(ShowRegisters, StartsOnTheLineAfterTextAlreadyWritten) {
+TEST(ShowRegistersTest, StartsOnTheLineAfterTextAlreadyWritten) {
     fake::Reset();
     PutText("before");
     ShowRegisters({});

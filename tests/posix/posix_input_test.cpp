@@ -28,8 +28,8 @@
 
 #include <console80/console.h>
 #include "platform/platform.h"
-#include "tests/unit/piped_input_cases.h"
-#include "tests/unit/write_calls.h"
+#include "tests/posix/write_calls.h"
+#include "tests/support/piped_input_cases.h"
 
 namespace {
 

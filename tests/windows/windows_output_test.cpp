@@ -47,7 +47,7 @@ std::string CursorThenText(const std::string&) {
 }
 const bool cursor_then_text = windows_child::Register("cursor_then_text", CursorThenText);
 
-TEST(WindowsConsoleOutput, ACursorMoveThenATextLandsThere) {
+TEST(WindowsConsoleOutputTest, ACursorMoveThenATextLandsThere) {
     const auto run = windows_child::Start("cursor_then_text", "", Where::kConsole);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.report, std::string(20, ' ') + "hello|25,3");
@@ -63,7 +63,7 @@ std::string AttributesOfCells(const std::string&) {
 }
 const bool attributes = windows_child::Register("attributes", AttributesOfCells);
 
-TEST(WindowsConsoleOutput, AnAttributeReachesTheCellsWrittenAfterItAndNoOthers) {
+TEST(WindowsConsoleOutputTest, AnAttributeReachesTheCellsWrittenAfterItAndNoOthers) {
     const auto run = windows_child::Start("attributes", "", Where::kConsole);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.report, "0007 001E 001E 004F");
@@ -91,7 +91,7 @@ std::string RefusedCalls(const std::string&) {
 }
 const bool refused = windows_child::Register("refused", RefusedCalls);
 
-TEST(WindowsConsoleOutput, ARefusedCallChangesNothing) {
+TEST(WindowsConsoleOutputTest, ARefusedCallChangesNothing) {
     // Moves outside the buffer, and a write and an attribute on the input handle.
     const auto run = windows_child::Start("refused", "", Where::kConsole);
     ASSERT_TRUE(run.finished);
@@ -117,7 +117,7 @@ std::string ClearInAttribute(const std::string&) {
 }
 const bool clear = windows_child::Register("clear", ClearInAttribute);
 
-TEST(WindowsConsoleOutput, ClearScreenBlanksTheCellsInTheCurrentAttributeAndHomesTheCursor) {
+TEST(WindowsConsoleOutputTest, ClearScreenBlanksTheCellsInTheCurrentAttributeAndHomesTheCursor) {
     const auto run = windows_child::Start("clear", "", Where::kConsole);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.report, "[][]0,0");
@@ -141,7 +141,7 @@ std::string TextCursorAndColour(const std::string&) {
 }
 const bool text_cursor_colour = windows_child::Register("text_cursor_colour", TextCursorAndColour);
 
-TEST(WindowsRedirectedOutput, APipeAndAFileGetTheBytesExactlyAndNoCursorOrColour) {
+TEST(WindowsRedirectedOutputTest, APipeAndAFileGetTheBytesExactlyAndNoCursorOrColour) {
     for (const Where where : {Where::kPipes, Where::kFile}) {
         SCOPED_TRACE(where == Where::kPipes ? "pipe" : "file");
         const auto run = windows_child::Start("text_cursor_colour", "", where);
@@ -158,7 +158,7 @@ std::string LargeWrite(const std::string&) {
 }
 const bool large = windows_child::Register("large", LargeWrite);
 
-TEST(WindowsRedirectedOutput, ALargeWriteAndTheBlanksOfAClearArriveWhole) {
+TEST(WindowsRedirectedOutputTest, ALargeWriteAndTheBlanksOfAClearArriveWhole) {
     const auto run = windows_child::Start("large", "", Where::kPipes);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.output, std::string(200000, 'x') + std::string(2000, ' '));
@@ -170,7 +170,7 @@ std::string ManyWrites(const std::string&) {
 }
 const bool many = windows_child::Register("many", ManyWrites);
 
-TEST(WindowsRedirectedOutput, AWriteThatNobodyReadsNeverEndsTheProgramWithAnError) {
+TEST(WindowsRedirectedOutputTest, AWriteThatNobodyReadsNeverEndsTheProgramWithAnError) {
     const auto run = windows_child::Start("many", "", Where::kReaderGone);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exit_code, 0u);

@@ -11,8 +11,8 @@
 
 #include <console80/console.h>
 #include "platform/platform.h"
+#include "tests/support/bounded_command_line_cases.h"
 #include "tests/support/windows_child.h"
-#include "tests/unit/bounded_command_line_cases.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ std::uint64_t Ticks(const SYSTEMTIME& time) {
     return (static_cast<std::uint64_t>(ticks.dwHighDateTime) << 32) | ticks.dwLowDateTime;
 }
 
-TEST(WindowsClock, ConvertsDatesToTicksSince1601) {
+TEST(WindowsClockTest, ConvertsDatesToTicksSince1601) {
     EXPECT_EQ(Ticks({1601, 1, 1, 1, 0, 0, 0, 0}), 0u);
     EXPECT_EQ(Ticks({2000, 1, 6, 1, 0, 0, 0, 0}), 125911584000000000u);
     EXPECT_EQ(Ticks({2000, 2, 2, 29, 12, 34, 56, 789}), 125963012967890000u);
@@ -34,7 +34,7 @@ TEST(WindowsClock, ConvertsDatesToTicksSince1601) {
 // Ticks of 1970-01-01, where the C library's clock starts.
 constexpr std::uint64_t unix_epoch_ticks = 116444736000000000u;
 
-TEST(WindowsClock, ReadsTheSystemClockInUtc) {
+TEST(WindowsClockTest, ReadsTheSystemClockInUtc) {
     SYSTEMTIME utc{};
     const std::time_t before = std::time(nullptr);
     console80::platform::GetSystemTime(&utc);
@@ -44,7 +44,7 @@ TEST(WindowsClock, ReadsTheSystemClockInUtc) {
     EXPECT_LE(seconds, after);
 }
 
-TEST(WindowsClock, LocalTimeIsUtcMovedByWholeQuarterHours) {
+TEST(WindowsClockTest, LocalTimeIsUtcMovedByWholeQuarterHours) {
     SYSTEMTIME utc{};
     SYSTEMTIME local{};
     console80::platform::GetSystemTime(&utc);
@@ -60,7 +60,7 @@ TEST(WindowsClock, LocalTimeIsUtcMovedByWholeQuarterHours) {
     EXPECT_TRUE(from_quarter <= 1 || from_quarter == 14) << offset;
 }
 
-TEST(WindowsProcess, SleepLastsAtLeastItsTime) {
+TEST(WindowsProcessTest, SleepLastsAtLeastItsTime) {
     const auto start = std::chrono::steady_clock::now();
     console80::platform::Sleep(60);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(60));
@@ -73,7 +73,7 @@ std::string CommandLine(const std::string&) {
 }
 const bool command_line = windows_child::Register("command_line", CommandLine);
 
-TEST(WindowsProcess, TheCommandLineIsTheProgramAsStartedAndItsArguments) {
+TEST(WindowsProcessTest, TheCommandLineIsTheProgramAsStartedAndItsArguments) {
     const auto run = windows_child::Start("command_line", "one two", windows_child::Where::kPipes);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.report.find('"'), 0u) << run.report;
@@ -88,7 +88,7 @@ const bool bounded_copies = windows_child::Register("bounded_copies", BoundedCop
 // The system's own command line into targets of every size that matters: a
 // short line, one longer than a common buffer, and the longest the system
 // takes (32767 characters with the NUL).
-TEST(WindowsProcess, CopyCommandLineBoundedKeepsToEveryTarget) {
+TEST(WindowsProcessTest, CopyCommandLineBoundedKeepsToEveryTarget) {
     const auto short_run =
         windows_child::Start("bounded_copies", "one", windows_child::Where::kPipes);
     ASSERT_TRUE(short_run.finished);

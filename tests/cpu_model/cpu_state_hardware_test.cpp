@@ -176,10 +176,10 @@ protected:
 
 // 8 bits: every operand pair, both carries. For INC, DEC and NEG the pair is
 // the operand and the other byte of AX, which must stay as it was.
-class EightBitForm : public ModelAgainstProcessor {};
-class WideForm : public ModelAgainstProcessor {};
+class EightBitFormTest : public ModelAgainstProcessor {};
+class WideFormTest : public ModelAgainstProcessor {};
 
-TEST_P(EightBitForm, AgreesOnEveryPair) {
+TEST_P(EightBitFormTest, AgreesOnEveryPair) {
     const Form& form = GetParam();
     const std::uint32_t seed = TestSeed();
     std::printf("random upper bits from seed %u (set CPU_STATE_SEED to repeat)\n", seed);
@@ -204,7 +204,7 @@ TEST_P(EightBitForm, AgreesOnEveryPair) {
 
 // 16 and 32 bits: random operands, every other bit of EAX random, CF
 // alternating.
-TEST_P(WideForm, AgreesOnRandomOperands) {
+TEST_P(WideFormTest, AgreesOnRandomOperands) {
     const Form& form = GetParam();
     const std::uint32_t seed = TestSeed();
     std::printf("random operands from seed %u (set CPU_STATE_SEED to repeat)\n", seed);
@@ -219,7 +219,7 @@ TEST_P(WideForm, AgreesOnRandomOperands) {
     EXPECT_EQ(disagreements, 0u);
 }
 
-TEST_P(WideForm, AgreesOnEveryPairOfEdgeValues) {
+TEST_P(WideFormTest, AgreesOnEveryPairOfEdgeValues) {
     const Form& form = GetParam();
     const std::uint32_t mask = WidthMask(form.bits);
     const std::uint32_t sign = 1u << (form.bits - 1);
@@ -238,14 +238,14 @@ TEST_P(WideForm, AgreesOnEveryPairOfEdgeValues) {
 
 std::string FormName(const ::testing::TestParamInfo<Form>& info) { return info.param.name; }
 
-INSTANTIATE_TEST_SUITE_P(Processor, EightBitForm, ::testing::ValuesIn(byte_forms), FormName);
-INSTANTIATE_TEST_SUITE_P(Processor, WideForm, ::testing::ValuesIn(wide_forms), FormName);
+INSTANTIATE_TEST_SUITE_P(Processor, EightBitFormTest, ::testing::ValuesIn(byte_forms), FormName);
+INSTANTIATE_TEST_SUITE_P(Processor, WideFormTest, ::testing::ValuesIn(wide_forms), FormName);
 
 }  // namespace
 
 #else
 
-TEST(ModelAgainstProcessor, NeedsAnX86Processor) {
+TEST(ModelAgainstProcessorTest, NeedsAnX86Processor) {
     GTEST_SKIP() << "the register model is compared with a real x86 processor; this host "
                     "has another architecture";
 }

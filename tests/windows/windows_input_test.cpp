@@ -11,8 +11,8 @@
 
 #include <console80/console.h>
 #include "platform/platform.h"
+#include "tests/support/piped_input_cases.h"
 #include "tests/support/windows_child.h"
-#include "tests/unit/piped_input_cases.h"
 
 namespace {
 
@@ -96,13 +96,13 @@ void ExpectPipedRuns(const std::vector<LineCase>& cases) {
     }
 }
 
-TEST(WindowsPipedInput, LinesAreDeliveredLikeTypedOnesWithCrLfAndEchoed) {
+TEST(WindowsPipedInputTest, LinesAreDeliveredLikeTypedOnesWithCrLfAndEchoed) {
     ExpectPipedRuns(LineCases());
 }
 
-TEST(WindowsPipedInput, KeysAreReadOneAtATime) { ExpectPipedRuns(KeyCases()); }
+TEST(WindowsPipedInputTest, KeysAreReadOneAtATime) { ExpectPipedRuns(KeyCases()); }
 
-TEST(WindowsPipedInput, AtTheEndOfInputTheLibraryNeitherWaitsNorSpins) {
+TEST(WindowsPipedInputTest, AtTheEndOfInputTheLibraryNeitherWaitsNorSpins) {
     ExpectPipedRuns({EndOfInputCase()});
     SCOPED_TRACE("input from the null device");
     const LineCase end = EndOfInputCase();
@@ -112,7 +112,7 @@ TEST(WindowsPipedInput, AtTheEndOfInputTheLibraryNeitherWaitsNorSpins) {
     EXPECT_EQ(run.output, end.echo);
 }
 
-TEST(WindowsPipedInput, WaitForEnterReadsPastLinesWithText) {
+TEST(WindowsPipedInputTest, WaitForEnterReadsPastLinesWithText) {
     ExpectPipedRuns({WaitForEnterCase()});
 }
 
@@ -124,7 +124,7 @@ std::string ConsoleLines(const std::string& words) {
 }
 const bool console_lines = windows_child::Register("console_lines", ConsoleLines);
 
-TEST(WindowsConsoleInput, ALineIsDeliveredWithCrLfCutAtTheCountAndEchoed) {
+TEST(WindowsConsoleInputTest, ALineIsDeliveredWithCrLfCutAtTheCountAndEchoed) {
     const auto run =
         windows_child::Start("console_lines", "r5 r82 r82", Where::kConsole, "hello world\rnext\r");
     ASSERT_TRUE(run.finished);
@@ -145,7 +145,7 @@ std::string KeystrokeAndMode(const std::string&) {
 }
 const bool keystroke = windows_child::Register("keystroke", KeystrokeAndMode);
 
-TEST(WindowsConsoleInput, ReadKeystrokeTakesOneKeyWithoutEchoAndPutsTheModeBack) {
+TEST(WindowsConsoleInputTest, ReadKeystrokeTakesOneKeyWithoutEchoAndPutsTheModeBack) {
     for (const auto& [typed, code] : {std::pair{"a", "97"}, std::pair{"\r", "13"}}) {
         SCOPED_TRACE(code);
         const auto run = windows_child::Start("keystroke", "", Where::kConsole, typed);

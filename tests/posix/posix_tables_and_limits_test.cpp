@@ -116,7 +116,7 @@ constexpr const char* upper_half[128] = {
 
 // A lone byte from 0x80 is never UTF-8, so each one shows as its glyph; on a
 // dumb terminal only C2 is held for the byte after it, so it is left out there.
-TEST(PlantedFaultsPosix, EachByteOfTheUpperHalfAloneShowsItsOwnGlyph) {
+TEST(PosixTablesAndLimitsTest, EachByteOfTheUpperHalfAloneShowsItsOwnGlyph) {
     const std::string shown_text = ShownOnTerminal([] {
         for (int byte = 0x80; byte <= 0xFF; ++byte) {
             Write("|");
@@ -133,7 +133,7 @@ TEST(PlantedFaultsPosix, EachByteOfTheUpperHalfAloneShowsItsOwnGlyph) {
 // On a dumb UTF-8 terminal each special byte stands alone: DEL shows as its
 // glyph, and a C2 before either end of the 8-bit controls makes one
 // replacement character, never a control.
-TEST(PlantedFaultsPosix, ADumbTerminalShowsDeleteAndTheEightBitControlsAsCharacters) {
+TEST(PosixTablesAndLimitsTest, ADumbTerminalShowsDeleteAndTheEightBitControlsAsCharacters) {
     struct Case {
         std::string written;
         std::string shown;
@@ -161,7 +161,7 @@ TEST(PlantedFaultsPosix, ADumbTerminalShowsDeleteAndTheEightBitControlsAsCharact
 // Blanks from the top left are a clear only when they cover the 2,000 cells of
 // the console's screen: one fewer goes out as the blanks themselves, and leaves
 // the last cell as it was.
-TEST(PlantedFaultsPosix, BlanksOneShortOfTheScreenAreWrittenAsBlanks) {
+TEST(PosixTablesAndLimitsTest, BlanksOneShortOfTheScreenAreWrittenAsBlanks) {
     const std::string shown = ShownOnTerminal([] {
         Move(0, 0);
         Write(std::string(1999, ' '));
@@ -171,7 +171,7 @@ TEST(PlantedFaultsPosix, BlanksOneShortOfTheScreenAreWrittenAsBlanks) {
 
 // A screenful of blanks leaves the cursor on the bottom row, as the console
 // does; a program that ends there still finds its cursor put there.
-TEST(PlantedFaultsPosix, TheCursorAfterAScreenfulOfBlanksIsPlacedAtTheExit) {
+TEST(PosixTablesAndLimitsTest, TheCursorAfterAScreenfulOfBlanksIsPlacedAtTheExit) {
     const std::string shown = ShownOnTerminal([] {
         Move(0, 0);
         Write(std::string(2000, ' '));
@@ -181,7 +181,7 @@ TEST(PlantedFaultsPosix, TheCursorAfterAScreenfulOfBlanksIsPlacedAtTheExit) {
 
 // A write reports every byte it was given as written, on a terminal, where a
 // byte may become several or none, as on a pipe.
-TEST(PlantedFaultsPosix, AWriteReportsEveryByteAsWritten) {
+TEST(PosixTablesAndLimitsTest, AWriteReportsEveryByteAsWritten) {
     const std::string shown = ShownOnTerminal([] {
         for (const std::string_view text :
              {std::string_view("plain"), std::string_view("\x01\xdb\xc2"),
@@ -201,7 +201,7 @@ void Interrupted(int) {}
 
 // A write into a full pipe that a signal interrupts, its handler installed
 // without SA_RESTART, is taken up again: every byte arrives, once, in order.
-TEST(PlantedFaultsPosix, WritesInterruptedBySignalsStillSendEveryByte) {
+TEST(PosixTablesAndLimitsTest, WritesInterruptedBySignalsStillSendEveryByte) {
     std::string text;
     for (int line = 0; text.size() < 1u << 20; ++line) text += std::to_string(line) + "\n";
     int ends[2];
@@ -247,7 +247,7 @@ TEST(PlantedFaultsPosix, WritesInterruptedBySignalsStillSendEveryByte) {
 
 // A leap second, which a zone that counts them (right/UTC) shows as second
 // 60, is given as second 59: a SYSTEMTIME's seconds run from 0 to 59.
-TEST(PlantedFaultsPosix, ALeapSecondIsGivenAsSecondFiftyNine) {
+TEST(PosixTablesAndLimitsTest, ALeapSecondIsGivenAsSecondFiftyNine) {
     if (::access("/usr/share/zoneinfo/right/UTC", R_OK) != 0) GTEST_SKIP() << "no right/UTC zone";
     const char* zone_before = std::getenv("TZ");
     const std::string kept = zone_before != nullptr ? zone_before : "";
@@ -282,7 +282,7 @@ TEST(PlantedFaultsPosix, ALeapSecondIsGivenAsSecondFiftyNine) {
 // from now has a little less than 10,000 ms left, which rounds up to 10,000
 // unless a whole millisecond passed between the two clock reads; of twenty
 // tries, a busy machine leaves at least one that quick.
-TEST(PlantedFaultsPosix, TheTimeLeftBeforeADeadlineIsRoundedUpToAMillisecond) {
+TEST(PosixTablesAndLimitsTest, TheTimeLeftBeforeADeadlineIsRoundedUpToAMillisecond) {
     int most = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
         timespec deadline{};
@@ -302,7 +302,7 @@ TEST(PlantedFaultsPosix, TheTimeLeftBeforeADeadlineIsRoundedUpToAMillisecond) {
 
 // A deadline whose milliseconds carry into the next second is still a valid
 // time: its nanoseconds stay below one second, and it lies that far ahead.
-TEST(PlantedFaultsPosix, ADeadlineCarriesItsMillisecondsIntoSeconds) {
+TEST(PosixTablesAndLimitsTest, ADeadlineCarriesItsMillisecondsIntoSeconds) {
     for (const console80::platform::DWORD milliseconds : {0u, 1u, 999u, 1000u, 1999u, 61001u}) {
         const timespec deadline = console80::platform::posix::DeadlineAfter(milliseconds);
         EXPECT_GE(deadline.tv_nsec, 0L);

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include <console80/console.h>
+#include "tests/calling_conventions/kept_call.h"
 #include "tests/support/fake_platform.h"
-#include "tests/unit/kept_call.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ void ExpectCallerUntouched(const Machine& c, const CallRecord& run) {
     ExpectTheConventionInTheLibrary();
 }
 
-TEST(ShowCallerRegisters, KeepsEveryRegisterAndFlagAndShowsThemAtTheCall) {
+TEST(ShowCallerRegistersTest, KeepsEveryRegisterAndFlagAndShowsThemAtTheCall) {
     for (const Machine& c : machines) {
         SCOPED_TRACE(c.name);
         fake::Reset();
@@ -102,7 +102,7 @@ std::string Dump64(const Word (&r)[17], Word stack, Word resume, Word flags) {
            "  OF=" + Digit(flags, OF) + "\r\n\r\n";
 }
 
-TEST(ShowCallerRegisters64, KeepsEveryRegisterAndFlagAndShowsAllSixteen) {
+TEST(ShowCallerRegisters64Test, KeepsEveryRegisterAndFlagAndShowsAllSixteen) {
     for (const Machine& c : machines) {
         SCOPED_TRACE(c.name);
         fake::Reset();
@@ -114,7 +114,7 @@ TEST(ShowCallerRegisters64, KeepsEveryRegisterAndFlagAndShowsAllSixteen) {
     }
 }
 
-TEST(ShowCallerRegisters64, EveryLineFitsEightyColumns) {
+TEST(ShowCallerRegisters64Test, EveryLineFitsEightyColumns) {
     fake::Reset();
     const CallRecord run = CallWith(ShowCallerRegisters64, machines[0]);
     std::size_t start = 0, end;

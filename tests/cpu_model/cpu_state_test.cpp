@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST(CpuStateParts, ReadTheirOwnBits) {
+TEST(CpuStatePartsTest, ReadTheirOwnBits) {
     CpuState cpu{start_state};
     cpu.EAX = pattern;
     cpu.ESP = 0xFEDCBA98;
@@ -88,7 +88,7 @@ TEST(CpuStateParts, ReadTheirOwnBits) {
     EXPECT_EQ(cpu.Get(SP), 0xBA98);
 }
 
-TEST(CpuStateStart, TakesEveryRegisterAndTheFlagsWord) {
+TEST(CpuStateStartTest, TakesEveryRegisterAndTheFlagsWord) {
     const CpuState cpu{carry_start_state};
     const RegisterSnapshot snapshot = cpu.Snapshot(0);
     const std::array<std::uint32_t, 9> expected{
@@ -102,7 +102,7 @@ TEST(CpuStateStart, TakesEveryRegisterAndTheFlagsWord) {
     EXPECT_EQ(carry_start_state.EFL & flag_CF, flag_CF);
 }
 
-TEST(CpuStateSnapshot, HoldsTheRegistersTheSiteAndTheFlagsWord) {
+TEST(CpuStateSnapshotTest, HoldsTheRegistersTheSiteAndTheFlagsWord) {
     CpuState cpu{start_state};
     cpu.EAX = 1;
     cpu.EBX = 2;
@@ -122,7 +122,7 @@ TEST(CpuStateSnapshot, HoldsTheRegistersTheSiteAndTheFlagsWord) {
 
 // Every instruction changes at most the six status flags; the rest of the
 // flags word, here all set, stays.
-TEST(CpuStateFlags, NoInstructionTouchesBitsOutsideTheStatusFlags) {
+TEST(CpuStateFlagsTest, NoInstructionTouchesBitsOutsideTheStatusFlags) {
     using Step = void (*)(CpuState&);
     const Step steps[] = {
         [](CpuState& c) { c.Add(EAX, 0xFFFFFFFF); },
@@ -158,7 +158,7 @@ struct FlagCase {
 // Each case runs from every status flag clear and from every one set, so a
 // flag the rules clear must be cleared and one they set must be set. The rest
 // of the flags word and the register's bits outside the operand stay.
-TEST(CpuStateFlags, FollowTheRulesOnCasesWorkedOutByHand) {
+TEST(CpuStateFlagsTest, FollowTheRulesOnCasesWorkedOutByHand) {
     const FlagCase cases[] = {
         // 0xFF + 0x01 = 0x100: the low byte 00, a carry out of bit 7 and out of
         // bit 3; the signs of 0xFF and 0x01 differ, so no overflow; zero 1 bits.
@@ -228,7 +228,7 @@ TEST(CpuStateFlags, FollowTheRulesOnCasesWorkedOutByHand) {
     }
 }
 
-TEST(CpuStateFlags, MovAndLoopKeepEveryFlag) {
+TEST(CpuStateFlagsTest, MovAndLoopKeepEveryFlag) {
     std::array<std::uint8_t, 4> data{1, 2, 3, 4};
     for (std::uint32_t start_flags : {0u, status_flags, 0xFFFFFFFFu}) {
         CpuState cpu{start_state, data};
@@ -248,7 +248,7 @@ struct LoopRow {
     bool again;
 };
 
-TEST(CpuStateLoop, CountsEcxDownAndRunsAgainWhileItIsNotZero) {
+TEST(CpuStateLoopTest, CountsEcxDownAndRunsAgainWhileItIsNotZero) {
     const LoopRow rows[] = {
         {7, 6, true},
         {2, 1, true},
@@ -263,7 +263,7 @@ TEST(CpuStateLoop, CountsEcxDownAndRunsAgainWhileItIsNotZero) {
     }
 }
 
-TEST(CpuStateLoop, RunsTheBodyAsOftenAsEcxSays) {
+TEST(CpuStateLoopTest, RunsTheBodyAsOftenAsEcxSays) {
     CpuState cpu{start_state};
     cpu.Mov(ECX, 26);
     cpu.Mov(ESI, 0);
@@ -284,7 +284,7 @@ struct ReadRow {
     std::uint8_t read8;
 };
 
-TEST(CpuStateMemory, ReadsLittleEndianAtAnyByteAddress) {
+TEST(CpuStateMemoryTest, ReadsLittleEndianAtAnyByteAddress) {
     auto data = WordArray();
     const CpuState cpu{start_state, data};
     const ReadRow rows[] = {
@@ -301,7 +301,7 @@ TEST(CpuStateMemory, ReadsLittleEndianAtAnyByteAddress) {
     EXPECT_EQ(cpu.Read16(data_base + 6), 0x4000);
 }
 
-TEST(CpuStateMemory, WritesLittleEndianAtAnyByteAddressInPlace) {
+TEST(CpuStateMemoryTest, WritesLittleEndianAtAnyByteAddressInPlace) {
     std::array<std::uint8_t, 8> data{};
     CpuState cpu{start_state, data};
     cpu.Write32(data_base + 1, 0x11223344);
@@ -312,7 +312,7 @@ TEST(CpuStateMemory, WritesLittleEndianAtAnyByteAddressInPlace) {
     EXPECT_EQ(cpu.BytesAt(data_base + 5), data.data() + 5);
 }
 
-TEST(CpuStateMemory, MovesThroughMemoryOperands) {
+TEST(CpuStateMemoryTest, MovesThroughMemoryOperands) {
     std::array<std::uint8_t, 8> data{0xF1, 0xFF, 0xFF, 0xFF, 0x34, 0x12, 0x00, 0x00};
     CpuState cpu{start_state, data};
     cpu.Mov(EAX, DwordPtr(data_base));

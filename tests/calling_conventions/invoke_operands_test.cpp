@@ -10,8 +10,8 @@
 #include <vector>
 
 #include <console80/console.h>
+#include "tests/calling_conventions/kept_call.h"
 #include "tests/support/fake_platform.h"
-#include "tests/unit/kept_call.h"
 
 #define OPERAND_ROUTINES(prefix)           \
     extern char prefix##text[];            \
@@ -173,7 +173,7 @@ std::vector<Include> Includes() {
     };
 }
 
-TEST(InvokeOperands, AreReadAsOnTheInvokeLineAndKeepEveryRegisterAndFlag) {
+TEST(InvokeOperandsTest, AreReadAsOnTheInvokeLineAndKeepEveryRegisterAndFlag) {
     for (const Include& include : Includes()) {
         for (const OperandCase& c : include.cases) {
             for (const Machine& m : machines) {
@@ -202,7 +202,7 @@ TEST(InvokeOperands, AreReadAsOnTheInvokeLineAndKeepEveryRegisterAndFlag) {
 
 // ReadSigned64 gives its value in RAX (EDX:EAX on i386) and its validity in
 // CF, every other register and flag kept.
-TEST(InvokeOperands, ReadSigned64GivesTheValueAndTheCarryFlag) {
+TEST(InvokeOperandsTest, ReadSigned64GivesTheValueAndTheCarryFlag) {
     struct Typed {
         const char* line;
         std::int64_t value;

@@ -17,7 +17,7 @@
 #include "platform/posix/internal.h"
 #include "target_command.h"
 #include "test_environment.h"
-#include "tests/unit/bounded_command_line_cases.h"
+#include "tests/support/bounded_command_line_cases.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include <console80/console.h>
+#include "tests/calling_conventions/kept_call.h"
 #include "tests/support/fake_platform.h"
-#include "tests/unit/kept_call.h"
 
 // The same routines from each include: invoke_calls.asm (NASM) and
 // invoke_calls_gas.S (GNU as).
@@ -132,7 +132,7 @@ Word ExpectedResult(const InvokeCase& c) {
     return static_cast<Word>(c.eax);  // sign-extended into RAX
 }
 
-TEST(Invoke, KeepsEveryRegisterButTheResultAndEveryFlag) {
+TEST(InvokeTest, KeepsEveryRegisterButTheResultAndEveryFlag) {
     for (const Calls& k : Includes()) {
         for (const InvokeCase& c : Cases(k)) {
             for (const Machine& m : machines) {
@@ -175,7 +175,7 @@ TEST(Invoke, KeepsEveryRegisterButTheResultAndEveryFlag) {
     }
 }
 
-TEST(Invoke, ReadStringFillsTheBufferItIsGiven) {
+TEST(InvokeTest, ReadStringFillsTheBufferItIsGiven) {
     for (const Calls& k : Includes()) {
         SCOPED_TRACE(k.assembler);
         fake::Reset();
@@ -188,7 +188,7 @@ TEST(Invoke, ReadStringFillsTheBufferItIsGiven) {
 // invoke of a routine that keeps everything itself is the plain call: the
 // dump's ESP is the stack pointer of the routine that invokes it, one return
 // address below the machine's, not one that invoke has pushed to.
-TEST(Invoke, OfShowCallerRegistersIsThePlainCall) {
+TEST(InvokeTest, OfShowCallerRegistersIsThePlainCall) {
     for (const Calls& k : Includes()) {
         for (const Machine& m : machines) {
             SCOPED_TRACE(std::string(k.assembler) + ", " + m.name);
@@ -211,7 +211,7 @@ TEST(Invoke, OfShowCallerRegistersIsThePlainCall) {
     }
 }
 
-TEST(Invoke, TheIncludesLayTheRecordsOutAsC) {
+TEST(InvokeTest, TheIncludesLayTheRecordsOutAsC) {
     const std::uint32_t c_layout[15] = {
         offsetof(RegisterSnapshot, EAX),
         offsetof(RegisterSnapshot, ESP),

@@ -166,7 +166,7 @@ constexpr long entry_rows[] = {0, 7, 0, 12, 3, 4567, 0, 1, 89, 12345678, 0};
 // this many traps allow, the first at least.
 constexpr std::size_t trap_budget = 200000;
 
-TEST(HandlerAtEveryInstruction, LeavesAnEntryJustRedrawnWhole) {
+TEST(HandlerAtEveryInstructionTest, LeavesAnEntryJustRedrawnWhole) {
     std::size_t traps_used = 0;
     for (std::size_t i = 0; i + 1 < std::size(entry_rows) && traps_used < trap_budget; ++i) {
         const long before = entry_rows[i];
@@ -202,7 +202,7 @@ TEST(HandlerAtEveryInstruction, LeavesAnEntryJustRedrawnWhole) {
     }
 }
 
-TEST(HandlerAtEveryInstruction, LeavesAnEntryJustWithdrawnWholeOrNotAtAll) {
+TEST(HandlerAtEveryInstructionTest, LeavesAnEntryJustWithdrawnWholeOrNotAtAll) {
     for (const long before : entry_rows) {
         const test_support::PtyRun pty = test_support::RunOnPty(
             [&] { RunWithHandlerAtEachInstruction(DrawWideThen, before, DrawNone, 0); });
@@ -228,7 +228,7 @@ TEST(HandlerAtEveryInstruction, LeavesAnEntryJustWithdrawnWholeOrNotAtAll) {
 
 #else
 
-TEST(HandlerAtEveryInstruction, LeavesAnEntryJustRedrawnWhole) {
+TEST(HandlerAtEveryInstructionTest, LeavesAnEntryJustRedrawnWhole) {
     GTEST_SKIP() << "stepping instruction by instruction needs the x86 trap flag";
 }
 

@@ -24,7 +24,7 @@
 
 #include <console80/console.h>
 #include "platform/platform.h"
-#include "tests/unit/write_calls.h"
+#include "tests/posix/write_calls.h"
 
 // The most bytes one write(2) of this process takes: 0 for no limit. A child
 // that sets it finds every write of the library's cut short.
@@ -214,7 +214,7 @@ void MarkCursorAndColour() {
 }
 
 // One-based positions in their shortest form: a 1 is left out.
-TEST(PosixOutput, TerminalGetsCursorMovesAsOneBasedPositions) {
+TEST(PosixOutputTest, TerminalGetsCursorMovesAsOneBasedPositions) {
     const ChildRun run = OnTerminal([] {
         Move(0, 0);
         Move(20, 3);
@@ -229,7 +229,7 @@ TEST(PosixOutput, TerminalGetsCursorMovesAsOneBasedPositions) {
 
 // The first colour of a run goes out whole: a reset, then what is not the
 // terminal's own look.
-TEST(PosixOutput, TheFirstColourIsStatedWholeWithTheTerminalsColourOrder) {
+TEST(PosixOutputTest, TheFirstColourIsStatedWholeWithTheTerminalsColourOrder) {
     struct Case {
         WORD attribute;
         std::string sequence;
@@ -259,7 +259,7 @@ TEST(PosixOutput, TheFirstColourIsStatedWholeWithTheTerminalsColourOrder) {
 
 // After the first, a colour change carries only what changed, or the whole
 // attribute where that is shorter; nothing when nothing shown changed.
-TEST(PosixOutput, AColourChangeCarriesOnlyWhatChanged) {
+TEST(PosixOutputTest, AColourChangeCarriesOnlyWhatChanged) {
     struct Case {
         WORD from;
         WORD to;
@@ -292,7 +292,7 @@ TEST(PosixOutput, AColourChangeCarriesOnlyWhatChanged) {
     }
 }
 
-TEST(PosixOutput, ControlBytesOtherThanTheConsolesOwnShowAsGlyphs) {
+TEST(PosixOutputTest, ControlBytesOtherThanTheConsolesOwnShowAsGlyphs) {
     struct Case {
         std::string written;
         std::string shown;
@@ -324,7 +324,7 @@ TEST(PosixOutput, ControlBytesOtherThanTheConsolesOwnShowAsGlyphs) {
 
 // Every control byte, each alone: its code page 437 glyph, or itself where the
 // console acts on it.
-TEST(PosixOutput, EachControlByteShowsItsOwnGlyph) {
+TEST(PosixOutputTest, EachControlByteShowsItsOwnGlyph) {
     const std::pair<unsigned char, std::string> glyphs[] = {
         {0x00, " "},      {0x01, "\u263A"}, {0x02, "\u263B"}, {0x03, "\u2665"}, {0x04, "\u2666"},
         {0x05, "\u2663"}, {0x06, "\u2660"}, {0x07, "\a"},     {0x08, "\b"},     {0x09, "\t"},
@@ -354,7 +354,7 @@ TEST(PosixOutput, EachControlByteShowsItsOwnGlyph) {
     }
 }
 
-TEST(PosixOutput, AHeldLeadByteGoesOutAsItsGlyphBeforeAnEscapeSequence) {
+TEST(PosixOutputTest, AHeldLeadByteGoesOutAsItsGlyphBeforeAnEscapeSequence) {
     const ChildRun run = OnTerminal([] {
         Write("\xc2");
         Move(0, 0);
@@ -363,7 +363,7 @@ TEST(PosixOutput, AHeldLeadByteGoesOutAsItsGlyphBeforeAnEscapeSequence) {
     EXPECT_EQ(run.output, "\u252C\x1b[H\u00A2");
 }
 
-TEST(PosixOutput, APauseShowsAHeldLeadByteAsItsGlyphInAWriteOfItsOwn) {
+TEST(PosixOutputTest, APauseShowsAHeldLeadByteAsItsGlyphInAWriteOfItsOwn) {
     const ChildRun run = OnTerminal([] {
         Write("\xc2");
         const long before = WriteCalls();
@@ -382,7 +382,7 @@ TEST(PosixOutput, APauseShowsAHeldLeadByteAsItsGlyphInAWriteOfItsOwn) {
 // A text that is UTF-8 passes; in any other, each byte from 0x80 shows as its
 // code page 437 glyph in UTF-8, also where two of them happen to pair into a
 // UTF-8 character (DB B0, CD BB).
-TEST(PosixOutput, TextThatIsNotUtf8ShowsItsCodePage437Glyphs) {
+TEST(PosixOutputTest, TextThatIsNotUtf8ShowsItsCodePage437Glyphs) {
     struct Case {
         std::string written;
         std::string shown;
@@ -423,7 +423,7 @@ void ExpectShown(const std::vector<Script>& scripts, const Environment& environm
     }
 }
 
-TEST(PosixOutput, ASequenceCutByTheEndOfATextWaitsForTheNextText) {
+TEST(PosixOutputTest, ASequenceCutByTheEndOfATextWaitsForTheNextText) {
     ExpectShown({
         {"two texts",
          [] {
@@ -472,7 +472,7 @@ TEST(PosixOutput, ASequenceCutByTheEndOfATextWaitsForTheNextText) {
 }
 
 // The text after starts anew: A9 alone is U+2310, after the held C3 it would be U+00E9.
-TEST(PosixOutput, WhatATextLeftHeldShowsAsGlyphsBeforeWhatIsNotText) {
+TEST(PosixOutputTest, WhatATextLeftHeldShowsAsGlyphsBeforeWhatIsNotText) {
     ExpectShown({
         {"a cursor move",
          [] {
@@ -517,7 +517,7 @@ TEST(PosixOutput, WhatATextLeftHeldShowsAsGlyphsBeforeWhatIsNotText) {
 
 // A dumb terminal keeps the control glyphs and the replacement character alone:
 // a held C2 waits across a pause and goes out as it is at the exit.
-TEST(PosixOutput, ADumbTerminalShowsNoCodePageGlyphs) {
+TEST(PosixOutputTest, ADumbTerminalShowsNoCodePageGlyphs) {
     ExpectShown(
         {
             {"bytes that are not UTF-8", [] { Write("\xe9\xff\x80\xdb\xdb\x01"); },
@@ -536,7 +536,7 @@ TEST(PosixOutput, ADumbTerminalShowsNoCodePageGlyphs) {
 }
 
 // More than the 16 KiB buffer holds once translated: every glyph arrives whole.
-TEST(PosixOutput, ALongTextArrivesWholeOnATerminal) {
+TEST(PosixOutputTest, ALongTextArrivesWholeOnATerminal) {
     const ChildRun glyphs = OnTerminal([] { Write(std::string(20000, '\xdb')); });
     std::string blocks;
     for (int i = 0; i < 20000; ++i) blocks += "\u2588";
@@ -552,7 +552,7 @@ constexpr Variable eight_bit_locale{"LANG", "de_DE.ISO-8859-1"};
 
 // A terminal of an 8-bit character set reads 0x80 to 0x9F as controls (0x9B is
 // CSI): those and the control bytes without a console meaning show as '?'.
-TEST(PosixOutput, AnEightBitTerminalGetsNoControlFromText) {
+TEST(PosixOutputTest, AnEightBitTerminalGetsNoControlFromText) {
     struct Case {
         std::string written;
         std::string shown;
@@ -586,7 +586,7 @@ TEST(PosixOutput, AnEightBitTerminalGetsNoControlFromText) {
 // The character set is the part after the dot of the first of LC_ALL,
 // LC_CTYPE and LANG that is set and not empty; a lone 0x9B shows which one
 // was taken (an 8-bit terminal gets '?', a UTF-8 one its glyph, U+00A2).
-TEST(PosixOutput, TheLocaleVariablesNameTheCharacterSet) {
+TEST(PosixOutputTest, TheLocaleVariablesNameTheCharacterSet) {
     struct Case {
         Environment environment;
         bool eight_bit;
@@ -618,7 +618,7 @@ TEST(PosixOutput, TheLocaleVariablesNameTheCharacterSet) {
     }
 }
 
-TEST(PosixOutput, ADumbTerminalGetsTextButNoCursorOrColour) {
+TEST(PosixOutputTest, ADumbTerminalGetsTextButNoCursorOrColour) {
     const ChildRun run = OnTerminal(
         [] {
             MarkCursorAndColour();
@@ -637,7 +637,7 @@ struct Operation {
 
 // On a terminal each operation is out when it returns, in one write; to a
 // pipe they are gathered until a pause.
-TEST(PosixOutput, OnATerminalEachOperationIsOutInOneWrite) {
+TEST(PosixOutputTest, OnATerminalEachOperationIsOutInOneWrite) {
     if (WriteCalls() < 0) GTEST_SKIP() << "no count of write calls in /proc/self/io";
     const std::string long_text(4095, '\x01');  // 12285 bytes as glyphs
     const std::string box_line(4095, '\xdb');   // and with 8 before it
@@ -675,7 +675,7 @@ TEST(PosixOutput, OnATerminalEachOperationIsOutInOneWrite) {
         << "pipe, exit code " << WEXITSTATUS(on_pipe.exit_status);
 }
 
-TEST(PosixOutput, APipeGetsTheBytesExactlyAndNoCursorOrColour) {
+TEST(PosixOutputTest, APipeGetsTheBytesExactlyAndNoCursorOrColour) {
     std::string every_byte;
     for (int value = 0; value < 256; ++value) every_byte += static_cast<char>(value);
     const ChildRun run = OnPipe([&] {
@@ -686,7 +686,7 @@ TEST(PosixOutput, APipeGetsTheBytesExactlyAndNoCursorOrColour) {
     EXPECT_EQ(run.output, "ab" + every_byte);
 }
 
-TEST(PosixOutput, ALargeWriteArrivesWhole) {
+TEST(PosixOutputTest, ALargeWriteArrivesWhole) {
     const std::string big(200000, 'x');
     const ChildRun run = OnPipe([&] { Write(big); });
     EXPECT_EQ(run.output.size(), big.size());
@@ -717,7 +717,7 @@ void WriteWithoutWaiting() {
 
 // A write that takes a few bytes at a time, or a reader that does: each byte
 // goes out once and in order, the same stream as with whole writes.
-TEST(PosixOutput, PartialWritesSendEveryByteOnceInOrder) {
+TEST(PosixOutputTest, PartialWritesSendEveryByteOnceInOrder) {
     const std::string on_terminal = OnTerminal(WriteOfEveryKind).output;
     const std::string on_pipe = OnPipe(WriteOfEveryKind).output;
     ASSERT_GT(on_terminal.size(), 200000u);
@@ -755,7 +755,7 @@ void ResizeTerminal(unsigned short rows, unsigned short columns) {
 // A clear in the terminal's own colours is an erase: of the whole screen where
 // it has at most 2000 cells, up to the 2000th cell on a larger one; the move
 // home after it costs nothing where the cursor already stands there.
-TEST(PosixOutput, AClearSendsTheEraseForTheScreensSize) {
+TEST(PosixOutputTest, AClearSendsTheEraseForTheScreensSize) {
     struct Case {
         unsigned short rows;
         unsigned short columns;
@@ -777,7 +777,7 @@ TEST(PosixOutput, AClearSendsTheEraseForTheScreensSize) {
     }
 }
 
-TEST(PosixOutput, RefusedWritesNeverEndTheProgramWithAnError) {
+TEST(PosixOutputTest, RefusedWritesNeverEndTheProgramWithAnError) {
     const auto write_a_lot = [] {
         for (int i = 0; i < 1000; ++i) MarkCursorAndColour();
     };
@@ -800,7 +800,7 @@ TEST(PosixOutput, RefusedWritesNeverEndTheProgramWithAnError) {
 
 // A refused write leaves errno as the program had it, so that a handler's
 // call cannot change what the code it interrupted is about to read there.
-TEST(PosixOutput, RefusedWritesLeaveErrnoAsItWas) {
+TEST(PosixOutputTest, RefusedWritesLeaveErrnoAsItWas) {
     const auto write_and_send = [] {
         errno = EDOM;
         MarkCursorAndColour();
@@ -839,7 +839,7 @@ bool BrokenPipeWaits() {
 // The library's own refused writes never raise SIGPIPE at the program, and
 // leave its disposition as it was: the program's own write to the same pipe
 // still meets the default, which ends it.
-TEST(PosixOutput, SigpipeStaysAsTheProgramSetIt) {
+TEST(PosixOutputTest, SigpipeStaysAsTheProgramSetIt) {
     const int status = ExitStatusWith(ReaderGone, [] {
         ::signal(SIGPIPE, SIG_DFL);
         WriteAndSend();
@@ -855,7 +855,7 @@ TEST(PosixOutput, SigpipeStaysAsTheProgramSetIt) {
 
 // With SIGPIPE blocked by the program, one that its own write raised before
 // stays waiting, and none is added by the library's writes.
-TEST(PosixOutput, AWaitingSigpipeStaysAndNoneIsAdded) {
+TEST(PosixOutputTest, AWaitingSigpipeStaysAndNoneIsAdded) {
     const auto block_sigpipe = [] {
         sigset_t broken_pipe;
         sigemptyset(&broken_pipe);
@@ -883,7 +883,7 @@ TEST(PosixOutput, AWaitingSigpipeStaysAndNoneIsAdded) {
     EXPECT_TRUE(ExitedWithZero(none)) << "no SIGPIPE of the library's is left waiting";
 }
 
-TEST(PosixOutput, OutputIsOnTheTerminalBeforeAPause) {
+TEST(PosixOutputTest, OutputIsOnTheTerminalBeforeAPause) {
     int ends[2];
     ASSERT_EQ(::pipe(ends), 0);
     const pid_t child = ::fork();
@@ -907,7 +907,7 @@ TEST(PosixOutput, OutputIsOnTheTerminalBeforeAPause) {
 void IgnoreAlarm(int) {}
 
 // The signals come once the child has its handler: one before would end it.
-TEST(PosixOutput, SleepLastsItsFullTimeThroughSignals) {
+TEST(PosixOutputTest, SleepLastsItsFullTimeThroughSignals) {
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
@@ -978,7 +978,7 @@ void WriteFromHandler(int) {
 // writes follows that text, whole and once, in the order it was written. On a
 // terminal it is out when the text's call returns, before the program's own
 // next write.
-TEST(PosixOutput, AHandlersOutputDuringABlockedWriteFollowsItWholeAndOnce) {
+TEST(PosixOutputTest, AHandlersOutputDuringABlockedWriteFollowsItWholeAndOnce) {
     const std::string text = NumberedText(std::size_t{1} << 20);
     struct Case {
         const char* what;
@@ -1027,7 +1027,7 @@ void FillThePipe() {
 // The gathered output goes out before a pause, and so does what a handler
 // wrote while that write waited for a reader: the parent gets both while the
 // program sleeps, and then ends it.
-TEST(PosixOutput, AHandlersTextDuringTheWriteBeforeAPauseIsOutBeforeThePause) {
+TEST(PosixOutputTest, AHandlersTextDuringTheWriteBeforeAPauseIsOutBeforeThePause) {
     const std::string text = NumberedText(10000);  // gathered until the pause
     Reader stalled;
     stalled.before_reading = [](pid_t child, int fd) {
@@ -1087,7 +1087,7 @@ void WriteLinesUnder(bool storm) {
 // whole operations, and the rest is the stream of a run without signals. (So
 // few that their "[H]" fit the buffer of held calls even if all came during
 // one call.)
-TEST(PosixOutput, AStormOfWritingHandlersLosesAndRepeatsNothing) {
+TEST(PosixOutputTest, AStormOfWritingHandlersLosesAndRepeatsNothing) {
     Reader storm;
     storm.takes = 512;
     int signals_sent = 0;
@@ -1139,7 +1139,7 @@ void WriteHeldText(int) { PutText("[H]"); }
 // A handler's call during the library's write is held, and made after the
 // call's own work: refused there as well, it too leaves errno as the program
 // had it. On a pipe the held text shows that it was made.
-TEST(PosixOutput, HeldCallsRefusedLeaveErrnoAsItWas) {
+TEST(PosixOutputTest, HeldCallsRefusedLeaveErrnoAsItWas) {
     const auto write_with_a_signal = [] {
         CatchWith(SIGUSR1, WriteHeldText, SA_RESTART);
         during_next_write = [] { ::raise(SIGUSR1); };
@@ -1243,7 +1243,7 @@ StormOutput TakeApart(const std::string& output, const std::string& text, const 
 // whole, the program's text comes out whole and once, nothing is written past the room, and what
 // the program writes after the storm is in its own colour, whichever of a handler's calls were left
 // out.
-TEST(PosixOutput, AStormPastTheRoomOfHeldCallsLeavesTheProgramsTextAndColour) {
+TEST(PosixOutputTest, AStormPastTheRoomOfHeldCallsLeavesTheProgramsTextAndColour) {
     struct Case {
         int signals;
         std::size_t text_length;
@@ -1302,7 +1302,7 @@ TEST(PosixOutput, AStormPastTheRoomOfHeldCallsLeavesTheProgramsTextAndColour) {
 
 // Two storms, the program's colour changed between them: after the second the
 // colour put back is the program's of that moment, not the one before the first.
-TEST(PosixOutput, AStormPutsBackTheProgramsColourOfItsMoment) {
+TEST(PosixOutputTest, AStormPutsBackTheProgramsColourOfItsMoment) {
     const std::string text = "<" + std::string(38, 'h') + ">";
     handler_text = text.c_str();
     const std::string program_text = NumberedText(456u << 10);

@@ -1,0 +1,100 @@
+"""The line editor run in each terminal: keys pressed on the X keyboard and
+resizes of the window, the screen read back after each step and the lines
+the reads delivered.
+
+The program is the end-to-end tests' editor fixture: a prompt "> ", a read,
+then the delivered text between brackets on the next row, as many times as
+`lines=N` says. Each script asks one read more than it enters, so that the
+program still waits, with its screen shown, when the script ends.
+"""
+from dataclasses import dataclass, field
+
+
+@dataclass
+class Script:
+    name: str
+    steps: list  # ("keys", [keysym, ...]) | ("type", text) | ("resize", cols, rows) | ("screen", rows, cursor)
+    options: list = field(default_factory=list)
+    before: bytes = b""  # what a shell left on the screen before the program started
+    cols: int = 80
+    rows: int = 25
+    # The measured scene (resize.py) whose rows above its prompt are what the
+    # terminal itself keeps of the rows above the entry after each resize: a
+    # terminal that rewraps may push some into its history (alacritty, VTE,
+    # tmux and screen do) and the editor must not bring them back or cover them.
+    scene: str = ""
+
+
+def keys(*names):
+    return ("keys", list(names))
+
+
+def typed(text):
+    return ("type", text)
+
+
+def resized(cols, rows=25):
+    return ("resize", cols, rows)
+
+
+def screen(rows, cursor):
+    return ("screen", rows, cursor)
+
+
+def laid_out(text, width):
+    """The rows a text takes from column 0 at the given width."""
+    return [text[i : i + width] for i in range(0, max(len(text), 1), width)]
+
+
+def entry(text, cursor_index=None):
+    """The screen of an entry at the terminal's width: the rows the terminal
+    keeps above it, then the text from column 0; the cursor at cursor_index
+    of the text (its end when None)."""
+    return ("entry", text, len(text) if cursor_index is None else cursor_index)
+
+
+def entry_rows(above, text, width, at):
+    return above + laid_out(text, width), (len(above) + at // width, at % width)
+
+
+SEQ_ABOVE = b"$ seq 1 3\r\n1\r\n2\r\n3\r\n"
+X120 = "x" * 120
+
+
+SCRIPTS = [
+    Script("Backspace, Home and Delete", [
+        typed("abcdef"), keys("BackSpace"), keys("Home"), keys("Delete"), keys("Return"),
+        screen(["> bcde", "[bcde]", "> "], (2, 2))], ["lines=2"]),
+    Script("End, Insert and overwriting", [
+        typed("abc"), keys("Home"), keys("Insert"), typed("X"), keys("End"), typed("Y"), keys("Return"),
+        screen(["> XbcY", "[XbcY]", "> "], (2, 2))], ["lines=2"]),
+    Script("Ctrl+Left then Ctrl+Home", [
+        typed("one two three"), keys("ctrl+Left"), keys("ctrl+Home"), screen(["> three"], (0, 2)),
+        keys("Return"), screen(["> three", "[three]", "> "], (2, 2))], ["lines=2"]),
+    Script("Ctrl+Left then Ctrl+End", [
+        typed("one two three"), keys("ctrl+Left"), keys("ctrl+End"), screen(["> one two"], (0, 10)),
+        keys("Return"), screen(["> one two", "[one two ]", "> "], (2, 2))], ["lines=2"]),
+    Script("Alt+Left, Right and Left", [
+        typed("one two"), keys("alt+Left"), typed("X"), keys("Right"), keys("Left"), keys("Left"), typed("Y"),
+        keys("Return"), screen(["> one YXtwo", "[one YXtwo]", "> "], (2, 2))], ["lines=2"]),
+    Script("the keypad's Home and End", [
+        typed("abc"), keys("KP_Home"), typed("X"), keys("KP_End"), typed("Y"), keys("Return"),
+        screen(["> XabcY", "[XabcY]", "> "], (2, 2))], ["lines=2"]),
+    Script("F1, F3 and Up", [
+        typed("hello"), keys("Return"), keys("F1"), keys("F1"), typed("y"), keys("Return"), keys("F3"),
+        keys("Return"), keys("Up"), keys("Up"), keys("Return"),
+        screen(["> hello", "[hello]", "> hey", "[hey]", "> hey", "[hey]", "> hello", "[hello]", "> "], (8, 2))],
+        ["lines=5"]),
+    Script("Esc alone, then a key", [
+        typed("abc"), keys("Escape"), screen(["> "], (0, 2)), typed("d"), keys("Return"),
+        screen(["> d", "[d]", "> "], (2, 2))], ["lines=2"]),
+    Script("a three-row entry across resizes", [
+        typed(X120), entry("> " + X120), resized(34), entry("> " + X120), resized(70), entry("> " + X120),
+        resized(50), entry("> " + X120), keys("Return"), entry("> " + X120 + " " * 28 + "[" + X120 + "]" + " " * 28
+                                                                  + "> ")],
+        ["lines=2"], SEQ_ABOVE, 50, scene="an entry of three rows, the cursor at its end"),
+    Script("a resize with the cursor on the entry's first row", [
+        typed(X120), keys("Home"), keys("Right"), keys("Right"), entry("> " + X120, 4),
+        resized(34), entry("> " + X120, 4), resized(70), entry("> " + X120, 4), resized(50), entry("> " + X120, 4)],
+        ["lines=2"], SEQ_ABOVE, 50, scene="an entry of three rows, the cursor on its first row"),
+]

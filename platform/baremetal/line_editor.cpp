@@ -1,0 +1,56 @@
+// Only the bare machine's side of line editing lives here: the portable
+// editor of platform/editing/ reads the keyboard's bytes and draws into VGA
+// memory through the screen's terminal, with no terminal in between. The
+// screen is 80 columns wide, its character set 8-bit (code page 437), and an
+// LF written returns to column 0. Before it waits for a key, the entry is
+// drawn as it stands.
+
+#include "platform/baremetal/input.h"
+#include "platform/delivery.h"
+#include "platform/editing/line_editing.h"
+
+namespace console80::platform::baremetal {
+namespace {
+
+int NextEditedByte(HANDLE input, int wait_ms) {
+    if (!HasKeyBytes()) {
+        editing::Draw();
+    }
+    return NextKeyByte(input, wait_ms);
+}
+
+editing::Settings ScreenSettings() {
+    editing::Settings settings;
+    settings.utf8 = false;
+    settings.newline_returns = true;
+    return settings;
+}
+
+}  // namespace
+
+bool TakeEditedLine(HANDLE input) {
+    const editing::Settings settings = ScreenSettings();
+    const CursorPlace cursor = Cursor();
+    editing::Begin(settings, cursor.wrap_pending ? screen_columns : cursor.column, screen_columns,
+                   DrawBytes);
+    editing::ByteSource source{input, NextEditedByte};
+    editing::Outcome outcome = editing::Outcome::kGoesOn;
+    while (outcome == editing::Outcome::kGoesOn) {
+        outcome = editing::Apply(editing::ReadKeyPress(source, settings));
+    }
+    if (source.held >= 0) {
+        PutBackKeyByte(source.held);
+    }
+    if (outcome != editing::Outcome::kDone) {
+        editing::Draw();
+        return false;
+    }
+    editing::DrawLineBreak();
+    std::size_t length = 0;
+    const char* line = editing::EntryBytes(&length);
+    static_assert(editing::entry_limit <= delivery::line_limit);
+    delivery::PresentLine(line, length);
+    return true;
+}
+
+}  // namespace console80::platform::baremetal

@@ -8,31 +8,12 @@ import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
+import { KernelMachine, WAIT_MS } from './kernel_machine.mjs';
 import { vgaScreen } from './vga_screen.mjs';
 
+export { keysOfCharacter } from './kernel_machine.mjs';
+
 const qemu = process.env.CONSOLE80_QEMU ?? 'qemu-system-i386';
-// Long enough for a loaded machine of two cores.
-const WAIT_MS = 60000;
-
-// QEMU's names of the keys (qcodes) for the characters typed, and Shift.
-const named = {
-  ' ': 'spc', '-': 'minus', '=': 'equal', ',': 'comma', '.': 'dot', '/': 'slash', ';': 'semicolon',
-  "'": 'apostrophe', '`': 'grave_accent', '[': 'bracket_left', ']': 'bracket_right', '\\': 'backslash',
-  '\r': 'ret', '\t': 'tab', '\x7f': 'backspace', '\x1b': 'esc',
-};
-const shifted = { '!': '1', '@': '2', '#': '3', $: '4', '%': '5', '^': '6', '&': '7', '*': '8', '(': '9', ')': '0',
-  _: 'minus', '+': 'equal', '<': 'comma', '>': 'dot', '?': 'slash', ':': 'semicolon', '"': 'apostrophe',
-  '~': 'grave_accent', '{': 'bracket_left', '}': 'bracket_right', '|': 'backslash' };
-
-// The keys (each a list of qcodes pressed together) of a character.
-export function keysOfCharacter(character) {
-  if (/[a-z0-9]/.test(character)) return [character];
-  if (/[A-Z]/.test(character)) return ['shift', character.toLowerCase()];
-  if (named[character]) return [named[character]];
-  if (shifted[character]) return ['shift', shifted[character]];
-  throw new Error(`no key types ${JSON.stringify(character)}`);
-}
-
 class Monitor {
   constructor(socket) {
     this.socket = socket;
@@ -76,7 +57,7 @@ async function connectWhenListening(path, child) {
   }
 }
 
-export class Machine {
+export class Machine extends KernelMachine {
   // Boots the kernel; `append` is the rest of its command line.
   static async boot(kernel, { append, rtc, initrd } = {}) {
     const folder = mkdtempSync(join(tmpdir(), 'console80-qemu-'));
@@ -98,78 +79,23 @@ export class Machine {
   }
 
   constructor(child, folder, started) {
+    super();
     this.child = child;
     this.folder = folder;
     this.started = started;
-    this.keysSent = 0;
-    this.lines = [];  // the debug port's lines, each with the moment it came
     this.errors = '';
-    this.listeners = [];
-    let partial = '';
     child.stdout.setEncoding('latin1');
-    child.stdout.on('data', (data) => {
-      partial += data;
-      for (let end = partial.indexOf('\n'); end >= 0; end = partial.indexOf('\n')) {
-        this.lines.push({ text: partial.slice(0, end), at: performance.now() });
-        partial = partial.slice(end + 1);
-      }
-      this.listeners.forEach((listener) => listener());
-    });
+    child.stdout.on('data', (data) => this.takeDebugText(data));
     child.stderr.on('data', (data) => { this.errors += data; });
     this.exited = new Promise((resolve) => { child.on('exit', resolve); });
   }
 
-  // The first debug line from index `from` on that `test` takes, waited for.
-  line(test, from = 0, what = 'a line') {
-    return new Promise((resolve, reject) => {
-      const check = () => {
-        const index = this.lines.findIndex((line, i) => i >= from && test(line.text));
-        if (index < 0) return false;
-        resolve({ ...this.lines[index], index });
-        return true;
-      };
-      if (check()) return;
-      const timer = setTimeout(() => {
-        reject(new Error(`no ${what} from the kernel; its debug port: ${JSON.stringify(this.lines.map((l) => l.text))}`
-          + ` ${this.errors}`));
-      }, WAIT_MS * 2);
-      const listener = () => {
-        if (check()) {
-          clearTimeout(timer);
-          this.listeners = this.listeners.filter((l) => l !== listener);
-        }
-      };
-      this.listeners.push(listener);
-    });
-  }
+  describeFailure() { return this.errors; }
 
-  // Once the kernel waits for a key with every key sent so far taken in.
-  waitForRead() {
-    return this.line((text) => {
-      const match = /^wait (\d+)$/.exec(text);
-      return match && Number(match[1]) >= this.keysSent;
-    }, 0, `wait for a key after ${this.keysSent} keys`);
-  }
-
-  // The program's end: its exit code.
-  async waitForExit() {
-    const { text, at } = await this.line((line) => /^(exit|fault) /.test(line), 0, 'end');
-    const match = /^exit (\d+)$/.exec(text);
-    if (!match) throw new Error(`the kernel stopped: ${text}`);
-    return { code: Number(match[1]), at };
-  }
-
-  // A key and the modifiers held with it; a modifier or lock key alone is
-  // not counted, as the kernel counts none.
-  async sendKey(qcodes, { counted = true } = {}) {
-    if (counted) ++this.keysSent;
+  async pressKeys(qcodes) {
     await this.monitor.execute('send-key', {
       keys: qcodes.map((data) => ({ type: 'qcode', data })), 'hold-time': 10,
     });
-  }
-
-  async type(text) {
-    for (const character of text) await this.sendKey(keysOfCharacter(character));
   }
 
   async portByte(port) {

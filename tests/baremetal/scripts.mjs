@@ -1,13 +1,19 @@
 // What the bare machine's tests share with the POSIX build: its screens cell
 // by cell for a script of keys (tests/baremetal/posix_cells), and the keys of
 // the page's scripts as QEMU names them.
+import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
+import { scripts } from '../web/page_driver.mjs';
+import { posixScreen, vgaScreen } from './vga_screen.mjs';
+
 export const source = resolve(fileURLToPath(import.meta.url), '../../..');
 const posixBuild = process.env.CONSOLE80_POSIX_BIN ?? join(source, 'build/default');
+const kernels = process.env.CONSOLE80_BAREMETAL_BIN ?? join(source, 'build/baremetal/bin');
+const fixtures = process.env.CONSOLE80_BAREMETAL_FIXTURES ?? join(source, 'build/baremetal/test-bin');
 
 // The page's keys: the bytes a terminal sends for each, and QEMU's key.
 const presses = {
@@ -55,4 +61,45 @@ export async function posixScreensOf(program, items) {
     else screens.set(heading, JSON.parse(part.slice(newline + 1)));
   }
   return screens;
+}
+
+// The page's scripts and the bare machine's own, each with its name and the
+// kernel it boots.
+export const allScripts = () => [...scripts, ...bareScripts].map(({ program, what, items, kernel }) => ({
+  name: `${kernel ?? program}${what ? ` (${what})` : ''}`, program, items,
+  path: kernel ? join(fixtures, `${kernel}.elf`) : join(kernels, `${program}.elf`),
+}));
+
+async function screenOf(machine) {
+  return vgaScreen(await machine.videoMemory(), await machine.cursorOffset());
+}
+
+// Types the keys of an item, each once the kernel waits again, as the POSIX
+// screens have them.
+async function typeItem(machine, item) {
+  for (const [index, key] of item.entries()) {
+    if (index > 0) await machine.waitForRead();
+    if (typeof key === 'string') await machine.type(key);
+    else await machine.sendKey(keysOfPress(key.press));
+  }
+}
+
+// A script's kernel booted on the emulator of `Kind` (qemu_machine.mjs,
+// v86_machine.mjs): at every read, once the kernel waits in it with every
+// key taken in, and at the end, VGA text memory and the hardware cursor
+// show the POSIX build's screen for the same keys in libvterm, cell for cell.
+export async function checkScreens(Kind, { program, items, path }) {
+  const [expected, machine] = await Promise.all([posixScreensOf(program, items), Kind.boot(path)]);
+  try {
+    for (const [read, item] of items.entries()) {
+      await machine.waitForRead();
+      assert.deepEqual(await screenOf(machine), posixScreen(expected.get(`read ${read}`)), `read ${read}`);
+      await typeItem(machine, item);
+    }
+    const { code } = await machine.waitForExit();
+    assert.deepEqual(await screenOf(machine), posixScreen(expected.get('end')), 'the end');
+    assert.equal(`exit code ${code}`, expected.get('exit'));
+  } finally {
+    await machine.close();
+  }
 }

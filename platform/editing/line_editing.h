@@ -11,7 +11,8 @@
 // columns; key_decoding.h, the keys; terminal_settings.h), then line_entry.h
 // (the entry record), entry_layout.h (where its characters stand),
 // line_drawing.h (the entry on the screen), screen_moves.h (the drawing's
-// moves), entry_history.h, and this header, the editor as a whole: each
+// moves), entry_history.h, editor_state.h (the editor's state, for its own
+// files), and this header, the editor as a whole: each
 // includes only those below it (docs/architecture.md).
 #pragma once
 

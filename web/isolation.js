@@ -98,12 +98,14 @@ export function watchForUpdates() {
         worker.postMessage({ type: 'take-over' });
       };
     };
-    if (registration.waiting && navigator.serviceWorker.controller) offer(registration.waiting);
-    registration.addEventListener('updatefound', () => {
-      const incoming = registration.installing;
-      incoming?.addEventListener('statechange', () => {
-        if (incoming.state === 'installed' && navigator.serviceWorker.controller) offer(incoming);
-      });
-    });
+    // One installed, or installing when the page looks, or found later.
+    const watch = (incoming) => {
+      if (!incoming || !navigator.serviceWorker.controller) return;
+      if (incoming.state === 'installed') offer(incoming);
+      else incoming.addEventListener('statechange', () => incoming.state === 'installed' && offer(incoming));
+    };
+    watch(registration.waiting);
+    watch(registration.installing);
+    registration.addEventListener('updatefound', () => watch(registration.installing));
   }).catch(() => {});
 }

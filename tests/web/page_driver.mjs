@@ -2,7 +2,7 @@
 // of keys, the POSIX build's screens for them, and the page in a headless
 // Chromium, driven by playwright-core, with its terminal's buffer read out.
 import { execFile } from 'node:child_process';
-import { accessSync, constants, cpSync, existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { accessSync, constants, cpSync, existsSync, mkdtempSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { delimiter, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -149,10 +149,16 @@ export function siteCopy(files = {}) {
   return { folder, remove: () => rmSync(folder, { recursive: true, force: true }) };
 }
 
+// A file changed is dated a minute on: a server that compares dates to the
+// second (Python's) then tells it from the one it replaced.
 export function changeSite(folder, files) {
+  const later = Date.now() / 1000 + 60;
   for (const [path, content] of Object.entries(files)) {
     for (const suffix of ['', '.gz', '.br']) rmSync(join(folder, path + suffix), { force: true });
-    if (content !== null) writeFileSync(join(folder, path), content);
+    if (content !== null) {
+      writeFileSync(join(folder, path), content);
+      utimesSync(join(folder, path), later, later);
+    }
   }
 }
 

@@ -8,7 +8,9 @@
 namespace console80::internal {
 
 // Writes the decimal digits of magnitude right to left ending at end; returns
-// the first digit's position.
+// the first digit's position. Each source has its own copy (internal linkage):
+// the archive defines no global name beyond the header's and console80::'s.
+namespace {
 template <typename Unsigned>
 char* FormatDecimal(Unsigned magnitude, char* end) {
     char* digit = end;
@@ -18,5 +20,6 @@ char* FormatDecimal(Unsigned magnitude, char* end) {
     } while (magnitude != 0);
     return digit;
 }
+}  // namespace
 
 }  // namespace console80::internal

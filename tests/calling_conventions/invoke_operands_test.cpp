@@ -71,15 +71,15 @@ struct Include {
 
 std::string Fixed(const char* text) { return text; }
 std::uint32_t Low(Word value) { return static_cast<std::uint32_t>(value); }
-std::string Signed(std::int32_t value) {
-    return (value < 0 ? "-" : "+") +
-           std::to_string(value < 0 ? -static_cast<std::int64_t>(value) : value);
-}
+// The sign, then the magnitude's digits (appended: g++ -O3 takes a text put
+// in front of a string for an overlapping copy).
 std::string Signed64(std::int64_t value) {
-    return (value < 0 ? "-" : "+") + std::to_string(value < 0
-                                                        ? 0 - static_cast<std::uint64_t>(value)
-                                                        : static_cast<std::uint64_t>(value));
+    std::string text = value < 0 ? "-" : "+";
+    text += std::to_string(value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                     : static_cast<std::uint64_t>(value));
+    return text;
 }
+std::string Signed(std::int32_t value) { return Signed64(value); }
 // RDX on x86-64, EDX:EAX on i386.
 std::uint64_t Wide() {
     if (sizeof(Word) == 8) {

@@ -6,7 +6,6 @@
 // drawn as it stands.
 
 #include "platform/baremetal/input.h"
-#include "platform/delivery.h"
 #include "platform/editing/line_editing.h"
 
 namespace console80::platform::baremetal {
@@ -34,10 +33,7 @@ bool TakeEditedLine(HANDLE input) {
     editing::Begin(settings, cursor.wrap_pending ? screen_columns : cursor.column, screen_columns,
                    DrawBytes);
     editing::ByteSource source{input, NextEditedByte};
-    editing::Outcome outcome = editing::Outcome::kGoesOn;
-    while (outcome == editing::Outcome::kGoesOn) {
-        outcome = editing::Apply(editing::ReadKeyPress(source, settings));
-    }
+    const editing::Outcome outcome = editing::EditEntry(source);
     if (source.held >= 0) {
         PutBackKeyByte(source.held);
     }
@@ -46,10 +42,7 @@ bool TakeEditedLine(HANDLE input) {
         return false;
     }
     editing::DrawLineBreak();
-    std::size_t length = 0;
-    const char* line = editing::EntryBytes(&length);
-    static_assert(editing::entry_limit <= delivery::line_limit);
-    delivery::PresentLine(line, length);
+    editing::PresentEntry();
     return true;
 }
 

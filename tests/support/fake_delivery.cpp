@@ -7,16 +7,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/delivery.h"
+#include "platform/shared/delivery.h"
 
 namespace fake {
 namespace {
 
 namespace editing = console80::editing;
-
-constexpr DWORD line_mode = console80::platform::ENABLE_PROCESSED_INPUT |
-                            console80::platform::ENABLE_LINE_INPUT |
-                            console80::platform::ENABLE_ECHO_INPUT;
 
 struct Arrival {
     unsigned char byte;
@@ -29,7 +25,6 @@ struct TimedInput {
     long schedule = 0;     // when the next bytes scheduled arrive; the end of input
     std::size_t next = 0;  // the first byte not read
     long now = 0;
-    DWORD mode = line_mode;
     std::string drawing;
 };
 
@@ -84,30 +79,23 @@ bool TakeEditedLine(HANDLE input) {
     Screen& screen = TheScreen();
     editing::Begin(settings, screen.Cursor().X, screen.Width(), KeepDrawing);
     editing::ByteSource source{input, NextEditedByte};
-    editing::Outcome outcome = editing::Outcome::kGoesOn;
-    while (outcome == editing::Outcome::kGoesOn) {
-        outcome = editing::Apply(editing::ReadKeyPress(source, settings));
-    }
+    const editing::Outcome outcome = editing::EditEntry(source);
     PutBack(source.held);
     if (outcome != editing::Outcome::kDone) {
         return false;
     }
     editing::DrawLineBreak();
+    editing::PresentEntry();
     std::size_t length = 0;
     const char* line = editing::EntryBytes(&length);
-    console80::platform::delivery::PresentLine(line, length);
     EchoToScreen(std::string_view(line, length));
     EchoToScreen("\r\n");
     return true;
 }
 
 bool TakeInput(HANDLE input) {
-    if ((TheInput().mode & console80::platform::ENABLE_LINE_INPUT) != 0) {
-        return IsTerminal() ? TakeEditedLine(input)
-                            : console80::platform::delivery::TakeScriptLine(input);
-    }
-    return console80::platform::delivery::TakeKey(
-        input, IsTerminal() ? NextTerminalByte : console80::platform::delivery::NextScriptByte);
+    return console80::platform::delivery::TakeInputIn(input, InputMode(), IsTerminal(),
+                                                      {TakeEditedLine, NextTerminalByte});
 }
 
 }  // namespace
@@ -116,6 +104,7 @@ void ResetInput() { UseInput(InputSetup{}); }
 
 void UseInput(const InputSetup& setup) {
     TheInput() = TimedInput{};
+    ResetInputMode();
     TheInput().setup = setup;
     console80::platform::delivery::ForgetInput();
     editing::ClearHistory();
@@ -132,7 +121,6 @@ void Pause(long milliseconds) { TheInput().schedule += milliseconds; }
 long Now() { return TheInput().now; }
 std::size_t BytesUnread() { return TheInput().arrivals.size() - TheInput().next; }
 const std::string& EditorDrawing() { return TheInput().drawing; }
-DWORD InputMode() { return TheInput().mode; }
 
 }  // namespace fake
 
@@ -182,20 +170,6 @@ BOOL ReadConsoleA(HANDLE input, void* buffer, DWORD requested, DWORD* delivered,
     fake::RecordedCall(index).bytes.assign(static_cast<const char*>(buffer), count);
     if (delivered != nullptr) *delivered = count;
     return input == fake::input_handle;
-}
-
-BOOL GetConsoleMode(HANDLE input, DWORD* mode) {
-    fake::RecordCall(fake::Op::GetConsoleMode, input, 0);
-    if (input != fake::input_handle) return 0;
-    *mode = fake::TheInput().mode;
-    return 1;
-}
-
-BOOL SetConsoleMode(HANDLE input, DWORD mode) {
-    fake::RecordCall(fake::Op::SetConsoleMode, input, mode);
-    if (input != fake::input_handle) return 0;
-    fake::TheInput().mode = mode;
-    return 1;
 }
 
 // As the terminal layer flushes: the pending rest, and on a terminal what has

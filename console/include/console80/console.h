@@ -8,6 +8,13 @@
 // needs it. Held output (on a pipe or a file) is written out at exit: a program
 // ends by returning from main or calling exit().
 //
+// The library is for one thread. A signal handler may call PutText,
+// PutNewline, PutChar, MoveCursor, SetTextAttribute, ClearScreen and PauseMs,
+// and no other routine: what it writes during one of the program's output
+// calls comes out right after that call, whole, and errno is left as found.
+// The number routines, the dumps and the input routines share static buffers
+// with the program's own calls.
+//
 // One header for C (C99 or later) and C++ (C++17 or later): the same
 // declarations, the same records and the same link names in both.
 #ifndef CONSOLE80_CONSOLE_H

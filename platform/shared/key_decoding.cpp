@@ -92,6 +92,26 @@ NamedKey KeyOfLetter(unsigned char final) {
     }
 }
 
+// The keypad in its application mode, ESC O and a letter for each key (the
+// Linux console's and st's keypad, whatever Num Lock says): the editing keys
+// its digits are with Num Lock off, and Enter.
+NamedKey KeyOfKeypadLetter(unsigned char final) {
+    switch (final) {
+        case 'M': return NamedKey::kKeypadEnter;
+        case 'n': return NamedKey::kDelete;
+        case 'p': return NamedKey::kInsert;
+        case 'q': return NamedKey::kEnd;
+        case 'r': return NamedKey::kDown;
+        case 's': return NamedKey::kPageDown;
+        case 't': return NamedKey::kLeft;
+        case 'v': return NamedKey::kRight;
+        case 'w': return NamedKey::kHome;
+        case 'x': return NamedKey::kUp;
+        case 'y': return NamedKey::kPageUp;
+        default: return NamedKey::kNone;
+    }
+}
+
 // xterm's modifier parameter, 1 + the modifiers: ESC [ 1 ; 5 D (and in older
 // forms, ESC [ 5 D, ESC O 5 D and ESC O 2 P, with the number alone). Past 16
 // it is no modifier, and the sequence no key.
@@ -139,11 +159,14 @@ Edit EditOfKey(const SequenceKey& key) {
         case NamedKey::kF4: return Edit::kDeleteUpTo;
         case NamedKey::kF5: return Edit::kHistoryBack;
         case NamedKey::kF8: return Edit::kHistoryMatch;
+        case NamedKey::kKeypadEnter: return Edit::kEnter;
         default: return Edit::kNone;
     }
 }
 
-Edit EditOfSequence(const RawKey& key) { return EditOfKey(KeyOfSequence(key)); }
+Edit EditOfSequence(const RawKey& key, bool st_keys) {
+    return EditOfKey(KeyOfSequence(key, st_keys));
+}
 
 Edit EditOfAlt(unsigned char byte) {
     if (byte == 'b') return Edit::kWordLeft;
@@ -233,14 +256,14 @@ KeyPress KeyPressOfByte(ByteSource& source, unsigned char byte, const Settings& 
 
 // The rest of a sequence after ESC and its introducer: its parameters and
 // final byte, and for ESC [ [ the letter after it.
-void ReadSequenceAfter(ByteSource& source, unsigned char intro, RawKey& key) {
+void ReadSequenceAfter(ByteSource& source, unsigned char intro, RawKey& key, bool st_keys) {
     key.kind = KeyKind::kSequence;
     key.intro = intro;
     const std::size_t before_final = ReadControlSequence(source, key);
     if (intro != '[' || before_final != 0) {
         return;
     }
-    if (key.final == 'M') {
+    if (key.final == 'M' && !st_keys) {
         SkipMouseReport(source);  // only ESC [ M with nothing between is the old form
     } else if (key.final == '[') {
         const int letter = source.Next(escape_wait_ms);
@@ -260,7 +283,7 @@ int ByteSource::Next(int wait_ms) {
     return next_byte(input, wait_ms);
 }
 
-RawKey ReadRawKey(ByteSource& source) {
+RawKey ReadRawKey(ByteSource& source, bool st_keys) {
     RawKey key;
     const int byte = source.Next(-1);
     if (byte < 0) {
@@ -277,7 +300,7 @@ RawKey ReadRawKey(ByteSource& source) {
         return key;
     }
     if (next == '[' || next == 'O') {
-        ReadSequenceAfter(source, static_cast<unsigned char>(next), key);
+        ReadSequenceAfter(source, static_cast<unsigned char>(next), key, st_keys);
         return key;
     }
     key.kind = KeyKind::kAlt;
@@ -286,6 +309,32 @@ RawKey ReadRawKey(ByteSource& source) {
 }
 
 namespace {
+
+// st's keys outside the keypad's application mode, ESC [ and one letter
+// (and ESC [ 4 h, 2 J, 2 K): sequences a terminal takes as output, which no
+// other terminal sends as a key. Its Ctrl+Home is its Home, ESC [ H.
+SequenceKey StKeyOf(const RawKey& key) {
+    if (key.intro != '[' || key.marker != 0 || key.params[1] != 0) {
+        return {};
+    }
+    const unsigned number = key.params[0];
+    switch (key.final) {
+        case 'P': return number == 0 ? SequenceKey{NamedKey::kDelete, 0} : SequenceKey{};
+        case 'h':
+        case 'l': return number == 4 ? SequenceKey{NamedKey::kInsert, 0} : SequenceKey{};
+        case 'J':
+            return number == 0   ? SequenceKey{NamedKey::kEnd, control_key}
+                   : number == 2 ? SequenceKey{NamedKey::kHome, shift_key}
+                                 : SequenceKey{};
+        case 'K':
+            return number == 0   ? SequenceKey{NamedKey::kEnd, shift_key}
+                   : number == 2 ? SequenceKey{NamedKey::kDelete, shift_key}
+                                 : SequenceKey{};
+        case 'L': return number == 0 ? SequenceKey{NamedKey::kInsert, control_key} : SequenceKey{};
+        case 'M': return number == 0 ? SequenceKey{NamedKey::kDelete, control_key} : SequenceKey{};
+        default: return {};
+    }
+}
 
 SequenceKey KeyOfWholeSequence(const RawKey& key) {
     if (key.kind != KeyKind::kSequence || key.marker != 0) {
@@ -308,6 +357,9 @@ SequenceKey KeyOfWholeSequence(const RawKey& key) {
             default: break;
         }
     }
+    if (key.intro == 'O' && key.params[0] == 0 && KeyOfKeypadLetter(key.final) != NamedKey::kNone) {
+        return {KeyOfKeypadLetter(key.final), 0};
+    }
     // rxvt: ESC O a to d the arrows with Ctrl, ESC [ a to d with Shift.
     if (key.final >= 'a' && key.final <= 'd') {
         const NamedKey arrow = KeyOfLetter(static_cast<unsigned char>(key.final - 'a' + 'A'));
@@ -318,7 +370,13 @@ SequenceKey KeyOfWholeSequence(const RawKey& key) {
 
 }  // namespace
 
-SequenceKey KeyOfSequence(const RawKey& key) {
+SequenceKey KeyOfSequence(const RawKey& key, bool st_keys) {
+    if (st_keys && key.kind == KeyKind::kSequence) {
+        const SequenceKey st = StKeyOf(key);
+        if (st.key != NamedKey::kNone) {
+            return st;
+        }
+    }
     const SequenceKey named = KeyOfWholeSequence(key);
     return named.modifiers == no_key ? SequenceKey{} : named;
 }
@@ -327,15 +385,15 @@ namespace {
 
 // rxvt sends Alt with an arrow as Esc and the arrow's sequence, ESC ESC [ A:
 // within an entry that is the arrow, with Alt; Esc twice alone is Esc.
-KeyPress AltWithEscape(ByteSource& source) {
+KeyPress AltWithEscape(ByteSource& source, bool st_keys) {
     const int after = source.Next(escape_wait_ms);
     if (after != '[' && after != 'O') {
         source.held = after;
         return {Edit::kClear};
     }
     RawKey key;
-    ReadSequenceAfter(source, static_cast<unsigned char>(after), key);
-    SequenceKey named = KeyOfSequence(key);
+    ReadSequenceAfter(source, static_cast<unsigned char>(after), key, st_keys);
+    SequenceKey named = KeyOfSequence(key, st_keys);
     named.modifiers |= alt_key;
     return {EditOfKey(named)};
 }
@@ -343,13 +401,14 @@ KeyPress AltWithEscape(ByteSource& source) {
 }  // namespace
 
 KeyPress ReadKeyPress(ByteSource& source, const Settings& settings) {
-    const RawKey key = ReadRawKey(source);
+    const RawKey key = ReadRawKey(source, settings.st_keys);
     switch (key.kind) {
         case KeyKind::kEnded: return {Edit::kEnded};
         case KeyKind::kEscape: return {Edit::kClear};
         case KeyKind::kAlt:
-            return key.byte == escape ? AltWithEscape(source) : KeyPress{EditOfAlt(key.byte)};
-        case KeyKind::kSequence: return {EditOfSequence(key)};
+            return key.byte == escape ? AltWithEscape(source, settings.st_keys)
+                                      : KeyPress{EditOfAlt(key.byte)};
+        case KeyKind::kSequence: return {EditOfSequence(key, settings.st_keys)};
         case KeyKind::kByte: break;
     }
     return KeyPressOfByte(source, key.byte, settings);

@@ -196,6 +196,7 @@ void ReadSequenceAfter(ByteSource& source, unsigned char intro, RawKey& key, boo
     key.kind = KeyKind::kSequence;
     key.intro = intro;
     const std::size_t before_final = ReadControlSequence(source, key);
+    key.bare = before_final == 0;
     if (intro != '[' || before_final != 0) {
         return;
     }
@@ -267,7 +268,7 @@ SequenceKey KeyOfWholeSequence(const RawKey& key) {
             default: break;
         }
     }
-    if (key.intro == 'O' && key.params[0] == 0 && KeyOfKeypadLetter(key.final) != NamedKey::kNone) {
+    if (key.intro == 'O' && key.bare && KeyOfKeypadLetter(key.final) != NamedKey::kNone) {
         return {KeyOfKeypadLetter(key.final), 0};
     }
     // rxvt: ESC O a to d the arrows with Ctrl, ESC [ a to d with Shift.

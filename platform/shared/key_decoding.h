@@ -45,6 +45,7 @@ struct RawKey {
     unsigned char final = 0;        // kSequence: its last byte; 0 when a pause broke it off
     unsigned char marker = 0;       // kSequence: a private marker ('<', '?', '>', '=') or 0
     unsigned params[2] = {0, 0};    // the first two numeric parameters, 0 when left out
+    bool bare = false;              // kSequence: nothing between its introducer and final
     bool console_function = false;  // ESC [ [ and a letter: the Linux console's F1 to F5
 };
 

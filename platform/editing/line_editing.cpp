@@ -6,37 +6,20 @@
 // The keys do what the console's own do: Insert switches between inserting
 // and overwriting for the rest of the entry, Esc clears it, Up and Down walk
 // the earlier entries, newest first. Words are separated by blanks. The keys
-// that copy from the previous entry (F1, F2, F3) write over the entry from
-// the edit point, character for character, in either mode.
+// that copy from the previous entry (F1, F2, F3) live in entry_copies.cpp.
 
 #include <cstring>
 
 #include "platform/editing/line_editing.h"
 
+#include "platform/editing/editor_state.h"
 #include "platform/editing/entry_history.h"
+#include "platform/shared/delivery.h"
 
 namespace console80::editing {
-namespace {
+namespace internal {
 
-// Which entry Up and Down have brought back: 0 for none, 1 for the newest.
-struct Walk {
-    std::size_t back = 0;
-    bool edited = false;
-};
-
-// The editor's whole state, for the entry being edited: the entry itself, the
-// terminal's settings, the walk through the history, and a key (F2 or F4)
-// that waits for the character typed after it. Its drawing's state is the
-// drawing's (screen_moves.h); the earlier entries are the history's.
-struct LineEditor {
-    Entry entry;
-    Settings settings;
-    Walk walk;
-    Edit waiting_for_character = Edit::kNone;
-};
 LineEditor editor;
-
-bool IsBlank(unsigned char byte) { return byte == ' ' || byte == '\t'; }
 
 // ------------------------------------------------------------ Changes
 
@@ -62,6 +45,13 @@ std::size_t Previous(std::size_t at) {
 std::size_t Next(std::size_t at) {
     return NextCharacter(editor.entry.bytes, editor.entry.length, at, editor.settings.utf8);
 }
+
+}  // namespace internal
+namespace {
+
+using namespace internal;
+
+bool IsBlank(unsigned char byte) { return byte == ' ' || byte == '\t'; }
 
 // A combining mark joins the character before the edit point; with none there
 // it has nothing to mark and is dropped.
@@ -156,100 +146,6 @@ void RecallMatching() {
             return;
         }
     }
-}
-
-// ------------------------------------------------------------ The previous entry
-
-// The previous entry, and where in it the edit point's character stands:
-// characters are counted alike in both.
-struct LastEntry {
-    const unsigned char* bytes = nullptr;
-    std::size_t length = 0;
-    std::size_t at = 0;  // the offset of the edit point's character in it
-};
-
-bool FindLastEntry(LastEntry& previous) {
-    if (history::Count() == 0) {
-        return false;
-    }
-    previous.bytes = HistoryEntry(1, &previous.length);
-    const std::size_t index = CharacterIndex(editor.entry.bytes, editor.entry.length,
-                                             editor.entry.cursor, editor.settings.utf8);
-    previous.at = CharacterOffset(previous.bytes, previous.length, index, editor.settings.utf8);
-    return previous.at < previous.length;
-}
-
-// The previous entry's characters [previous.at, to) written over as many of
-// the entry's from the edit point, which goes past them; nothing when the
-// entry would grow past its limit.
-void CopyFromPrevious(const LastEntry& previous, std::size_t to) {
-    const std::size_t count = CharacterIndex(previous.bytes + previous.at, to - previous.at,
-                                             to - previous.at, editor.settings.utf8);
-    std::size_t replaced_end = editor.entry.cursor;
-    for (std::size_t i = 0; i < count && replaced_end < editor.entry.length; ++i) {
-        replaced_end = Next(replaced_end);
-    }
-    const std::size_t copied = to - previous.at;
-    if (copied == 0 ||
-        editor.entry.length - (replaced_end - editor.entry.cursor) + copied > entry_limit) {
-        return;
-    }
-    Replace(editor.entry.cursor, replaced_end, previous.bytes + previous.at, copied);
-    editor.entry.cursor += copied;
-}
-
-void CopyCharacter() {
-    LastEntry previous;
-    if (FindLastEntry(previous)) {
-        CopyFromPrevious(previous, NextCharacter(previous.bytes, previous.length, previous.at,
-                                                 editor.settings.utf8));
-    }
-}
-
-void CopyRest() {
-    LastEntry previous;
-    if (FindLastEntry(previous)) {
-        CopyFromPrevious(previous, previous.length);
-    }
-}
-
-// F2 and a character: the previous entry up to that character, found after
-// the edit point's own; nothing when it is not there.
-void CopyUpTo(const KeyPress& key) {
-    LastEntry previous;
-    if (!FindLastEntry(previous)) {
-        return;
-    }
-    const std::size_t to = FindCharacterAfter(previous.bytes, previous.length, previous.at,
-                                              key.bytes, key.length, editor.settings.utf8);
-    if (to < previous.length) {
-        CopyFromPrevious(previous, to);
-    }
-}
-
-// F4 and a character: the entry from the edit point up to that character,
-// found after the edit point's own; nothing when it is not there.
-void DeleteUpTo(const KeyPress& key) {
-    const std::size_t to =
-        FindCharacterAfter(editor.entry.bytes, editor.entry.length, editor.entry.cursor, key.bytes,
-                           key.length, editor.settings.utf8);
-    if (to < editor.entry.length) {
-        Remove(editor.entry.cursor, to);
-    }
-}
-
-// The key after F2 or F4: its character is the one to go up to. Esc only
-// gives up the wait; any other key gives it up and does what it does (but one
-// that does nothing, which leaves the wait as it is).
-bool TakeAwaitedCharacter(const KeyPress& key) {
-    const Edit waiting = editor.waiting_for_character;
-    editor.waiting_for_character = Edit::kNone;
-    if (key.edit == Edit::kInsert) {
-        if (waiting == Edit::kCopyUpTo) CopyUpTo(key);
-        else DeleteUpTo(key);
-        return true;
-    }
-    return key.edit == Edit::kClear;
 }
 
 // ------------------------------------------------------------ Keys
@@ -395,6 +291,14 @@ void ClearHistory() { history::Clear(); }
 const char* EntryBytes(std::size_t* length) {
     *length = editor.entry.length;
     return reinterpret_cast<const char*>(editor.entry.bytes);
+}
+
+// The pending rest holds a line of line_limit characters and its CR LF.
+static_assert(entry_limit <= platform::delivery::line_limit);
+
+void PresentEntry() {
+    platform::delivery::PresentLine(reinterpret_cast<const char*>(editor.entry.bytes),
+                                    editor.entry.length);
 }
 
 }  // namespace console80::editing

@@ -11,7 +11,8 @@
 // columns; key_decoding.h, the keys; terminal_settings.h), then line_entry.h
 // (the entry record), entry_layout.h (where its characters stand),
 // line_drawing.h (the entry on the screen), screen_moves.h (the drawing's
-// moves), entry_history.h, and this header, the editor as a whole: each
+// moves), entry_history.h, editor_state.h (the editor's state, for its own
+// files), and this header, the editor as a whole: each
 // includes only those below it (docs/architecture.md).
 #pragma once
 
@@ -46,5 +47,9 @@ void ClearHistory();
 
 // The entry's bytes, valid until the next Begin.
 const char* EntryBytes(std::size_t* length);
+
+// The entry, done with Enter, taken in as a line read is: its characters and
+// CR LF, the delivery's pending rest for the reads that follow.
+void PresentEntry();
 
 }  // namespace console80::editing

@@ -36,7 +36,6 @@
 #include "platform/posix/borrowed_signals.h"
 #include "platform/posix/internal.h"
 #include "platform/shared/control_sequences.h"
-#include "platform/shared/delivery.h"
 
 namespace console80::platform::posix {
 namespace {
@@ -346,11 +345,7 @@ bool TakeEditedLine(int fd) {
     if (outcome != editing::Outcome::kDone) {
         return false;
     }
-    std::size_t length = 0;
-    const char* line = editing::EntryBytes(&length);
-    // The pending rest holds a line of line_limit characters and its CR LF.
-    static_assert(editing::entry_limit <= delivery::line_limit);
-    delivery::PresentLine(line, length);
+    editing::PresentEntry();
     return true;
 }
 

@@ -23,7 +23,7 @@ set(rules
   "platform/baremetal/|platform/baremetal/,platform/editing/,platform/shared/,${seam}")
 # The line editor's headers, lowest first: each includes only those before it.
 set(editing_order line_entry.h entry_layout.h line_drawing.h screen_moves.h entry_history.h
-  line_editing.h)
+  editor_state.h line_editing.h)
 
 set(broken "")
 set(checked 0)

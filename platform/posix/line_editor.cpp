@@ -296,6 +296,7 @@ editing::Settings SettingsOf(const termios& mode) {
     found.word_erase = character(VWERASE);
     found.end_of_file = character(VEOF);
     found.utf8 = !TerminalIsEightBit();
+    found.st_keys = TerminalIsSt();
     found.newline_returns = (mode.c_oflag & OPOST) != 0 && (mode.c_oflag & ONLCR) != 0;
     return found;
 }

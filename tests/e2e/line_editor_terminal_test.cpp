@@ -795,6 +795,15 @@ std::vector<Condition> Conditions() {
          {Keys(edited)},
          {"> acb", "[acb]"}},
         {"TERM=dumb-old: edited", {"term=dumb-old"}, {Keys(edited)}, {"> acb", "[acb]"}},
+        // st's own Delete (ESC [ P) and Insert (ESC [ 4 h), under each of its names.
+        {"TERM=st-256color: st's Delete and Insert",
+         {"term=st-256color"},
+         {Keys("abcdef\x7f\x01\x1b[P\x1b[4hX\r")},
+         {"> Xcde", "[Xcde]"}},
+        {"TERM=st: st's Delete and Insert",
+         {"term=st"},
+         {Keys("abcdef\x7f\x01\x1b[P\x1b[4hX\r")},
+         {"> Xcde", "[Xcde]"}},
     };
     // 51 entries: the oldest is dropped; Up brings back the oldest kept, and
     // Down on the newest recalled one leaves it.

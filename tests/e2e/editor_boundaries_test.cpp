@@ -34,7 +34,8 @@ std::string Shown(const std::string& bytes) {
         if (byte == 0x1b) {
             shown += "ESC";
         } else if (byte < 0x20) {
-            shown += "^" + std::string(1, static_cast<char>(byte + 0x40));
+            shown += '^';
+            shown += static_cast<char>(byte + 0x40);
         } else {
             shown += static_cast<char>(byte);
         }

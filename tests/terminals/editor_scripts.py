@@ -13,7 +13,8 @@ from dataclasses import dataclass, field
 @dataclass
 class Script:
     name: str
-    steps: list  # ("keys", [keysym, ...]) | ("type", text) | ("resize", cols, rows) | ("screen", rows, cursor)
+    steps: list  # ("keys", [keysym, ...]) | ("type", text) | ("resize" or "stopped-resize", cols, rows)
+    #              | ("screen", rows, cursor)
     options: list = field(default_factory=list)
     before: bytes = b""  # what a shell left on the screen before the program started
     cols: int = 80
@@ -23,6 +24,8 @@ class Script:
     # terminal that rewraps may push some into its history (alacritty, VTE,
     # tmux and screen do) and the editor must not bring them back or cover them.
     scene: str = ""
+    # Terminals the script cannot run in, with why.
+    left_out: dict = field(default_factory=dict)
 
 
 def keys(*names):
@@ -35,6 +38,11 @@ def typed(text):
 
 def resized(cols, rows=25):
     return ("resize", cols, rows)
+
+
+def resized_while_stopped(cols, rows=25):
+    """SIGSTOP from outside (no handler sees it), the resize, then SIGCONT."""
+    return ("stopped-resize", cols, rows)
 
 
 def screen(rows, cursor):
@@ -97,4 +105,9 @@ SCRIPTS = [
         typed(X120), keys("Home"), keys("Right"), keys("Right"), entry("> " + X120, 4),
         resized(34), entry("> " + X120, 4), resized(70), entry("> " + X120, 4), resized(50), entry("> " + X120, 4)],
         ["lines=2"], SEQ_ABOVE, 50, scene="an entry of three rows, the cursor on its first row"),
+    Script("a resize while the program is stopped", [
+        typed(X120), entry("> " + X120), resized_while_stopped(34), entry("> " + X120), keys("Return"),
+        entry("> " + X120 + " " * 14 + "[" + X120 + "]" + " " * 14 + "> ")],
+        ["lines=2"], SEQ_ABOVE, 50, scene="an entry of three rows, the cursor at its end",
+        left_out={"xterm": "xterm does not take a new size while its program is stopped"}),
 ]

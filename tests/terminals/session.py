@@ -166,6 +166,14 @@ class Session:
         except (OSError, ValueError):
             return False
 
+    def stopped(self):
+        """The program is stopped (by SIGSTOP)."""
+        try:
+            with open(f"/proc/{self.pid}/stat") as stat:
+                return stat.read().rsplit(")", 1)[1].split()[0] == "T"
+        except (OSError, IndexError):
+            return False
+
     def bytes_read(self):
         """Every byte the program has read so far (its rchar): a key has reached
         it once this has grown by the key's bytes."""

@@ -47,7 +47,7 @@
 
 namespace {
 
-int kRows = 25;  // the terminal's rows for the run at hand
+int screen_rows = 25;  // the terminal's rows for the run at hand: the program's
 constexpr int kCols = 80;
 
 struct Program {
@@ -170,7 +170,7 @@ int ConsoleColour(const VTermColor& colour, bool foreground) {
 Screen Snapshot(VTerm* vt) {
     Screen screen;
     VTermScreen* vscreen = vterm_obtain_screen(vt);
-    for (int r = 0; r < kRows; ++r) {
+    for (int r = 0; r < screen_rows; ++r) {
         for (int c = 0; c < kCols; ++c) {
             VTermScreenCell cell{};
             vterm_screen_get_cell(vscreen, VTermPos{r, c}, &cell);
@@ -257,7 +257,7 @@ int MoveCost(const Writer& w, int row, int col) {
     if (row == w.row && col == 0) best = std::min(best, 1);          // CR
     if (row == w.row && col == w.col - 1) best = std::min(best, 1);  // BS
     // LF, which the tty sends as CR LF
-    if (row == w.row + 1 && row < kRows && col == 0) best = std::min(best, 1);
+    if (row == w.row + 1 && row < screen_rows && col == 0) best = std::min(best, 1);
     return best;
 }
 
@@ -311,7 +311,7 @@ int Reach(Writer& w, const Screen& wanted, int row, int col) {
 // when every cell to its end is an erased blank.
 int Draw(Writer& w, const Screen& shown, const Screen& wanted) {
     int cost = 0;
-    for (int r = 0; r < kRows; ++r) {
+    for (int r = 0; r < screen_rows; ++r) {
         int c = 0;
         while (c < kCols) {
             if (LooksAlike(shown.At(r, c), wanted.At(r, c))) {
@@ -358,7 +358,7 @@ int Draw(Writer& w, const Screen& shown, const Screen& wanted) {
 
 Screen Blank() {
     Screen screen;
-    screen.cells.assign(kRows * kCols, Cell{});
+    screen.cells.assign(screen_rows * kCols, Cell{});
     return screen;
 }
 
@@ -460,101 +460,135 @@ bool TerminalEchoes(int master) {
     return ::tcgetattr(master, &mode) == 0 && (mode.c_lflag & ECHO) != 0;
 }
 
+// A run on the pseudo-terminal: the program, the terminal emulator that
+// shows its screen, and the figures as they add up.
+struct TerminalRun {
+    const Program& program;
+    std::vector<KeyFigures>* keys;
+    int master = -1;
+    VTerm* vt = nullptr;
+    Screen shown{};
+    Writer writer{};
+    Figures figures{};
+    std::size_t next_entry = 0;
+    bool key_drawn = false;
+};
+
+// The label of the entry typed last, or nullptr where its keys are not counted.
+const std::string* LastEntryLabel(const TerminalRun& run) {
+    if (run.keys == nullptr || run.next_entry == 0 || run.next_entry > run.program.labels.size() ||
+        run.program.labels[run.next_entry - 1].empty()) {
+        return nullptr;
+    }
+    return &run.program.labels[run.next_entry - 1];
+}
+
+// TERMINAL_BYTES_TRACE set: each key's drawing, its first 120 bytes visible.
+void TraceKey(const KeyFigures& key, long bytes, int shortest, const std::string& written) {
+    if (std::getenv("TERMINAL_BYTES_TRACE") == nullptr) return;
+    std::string shown_bytes;
+    for (const char c : written.substr(0, 120)) {
+        if (c == 0x1b) shown_bytes += "\\e";
+        else if (c == '\n') shown_bytes += "\\n";
+        else if (c == '\r') shown_bytes += "\\r";
+        else shown_bytes += c;
+    }
+    std::fprintf(stderr, "%s: %ld bytes, shortest %d: %s\n", key.label.c_str(), bytes, shortest,
+                 shown_bytes.c_str());
+}
+
+// A write of the program's: its bytes shown, and the shortest stream that
+// shows the same screen. A key's own figure is the editor's drawing; what the
+// program writes after the entry is done is its own.
+void TakeProgramWrite(TerminalRun& run, int records) {
+    const long bytes_before = run.figures.bytes;
+    const std::string bytes = TakeWrite(records, run.figures);
+    Feed(run.vt, bytes);
+    const Screen after = Snapshot(run.vt);
+    const int shortest = Shortest(run.writer, run.shown, after);
+    run.figures.shortest += shortest;
+    run.shown = after;
+    const std::string* label = LastEntryLabel(run);
+    if (label == nullptr || run.key_drawn) return;
+    run.key_drawn = true;
+    KeyFigures& key = FiguresOf(*run.keys, *label);
+    TraceKey(key, run.figures.bytes - bytes_before, shortest, bytes);
+    ++key.writes;
+    key.bytes += run.figures.bytes - bytes_before;
+    key.shortest += shortest;
+}
+
+// A read of the program's: the next entry typed, and where the terminal
+// echoes in line mode, its echo shown, Enter as CR LF.
+void TypeNextEntry(TerminalRun& run) {
+    const std::vector<std::string>& typed = run.program.typed;
+    const std::string entry = run.next_entry < typed.size() ? typed[run.next_entry++] : "\r";
+    const bool echoes = TerminalEchoes(run.master);
+    run.key_drawn = false;
+    (void)!::write(run.master, entry.data(), entry.size());
+    if (const std::string* label = LastEntryLabel(run)) ++FiguresOf(*run.keys, *label).keys;
+    if (!echoes) return;
+    std::string echo;
+    for (const char c : entry) echo += c == '\r' ? std::string("\r\n") : std::string(1, c);
+    vterm_input_write(run.vt, echo.data(), echo.size());
+    run.shown = Snapshot(run.vt);
+    run.writer.row = run.shown.row;
+    run.writer.col = run.shown.col;
+    run.writer.wrap_pending = false;
+}
+
+// The real terminal's output is of no interest; it is drained so that the
+// program never waits on it.
+void DrainTerminal(int master) {
+    char sink[4096];
+    while (::read(master, sink, sizeof sink) > 0) {
+    }
+}
+
+// The recorder's reports, one tagged record at a time, until the program ends:
+// W a write, R a read, P a pause.
+void FollowReports(TerminalRun& run, int records) {
+    for (;;) {
+        pollfd ready[2] = {{records, POLLIN, 0}, {run.master, POLLIN, 0}};
+        ::poll(ready, 2, 10000);
+        if ((ready[1].revents & POLLIN) != 0) DrainTerminal(run.master);
+        if (ready[0].revents == 0) continue;
+        char tag = 0;
+        if (::read(records, &tag, 1) != 1) return;
+        if (tag == 'W') {
+            TakeProgramWrite(run, records);
+        } else if (tag == 'R') {
+            TypeNextEntry(run);
+        } else if (tag == 'P') {
+            ++run.figures.pauses;
+        }
+    }
+}
+
 Figures OnTerminal(const Program& program, std::vector<KeyFigures>* keys = nullptr) {
-    kRows = program.rows;
+    screen_rows = program.rows;
     int records[2];
     if (::pipe(records) != 0) return {};
-    int master = -1;
-    winsize size{static_cast<unsigned short>(kRows), kCols, 0, 0};
-    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+    TerminalRun run{program, keys};
+    winsize size{static_cast<unsigned short>(screen_rows), kCols, 0, 0};
+    const pid_t child = ::forkpty(&run.master, nullptr, nullptr, &size);
     if (child == 0) {
         ::close(records[0]);
         Exec(program, records[1]);
     }
     ::close(records[1]);
-    // The real terminal's output is of no interest; it is drained so that the
-    // program never waits on it.
-    ::fcntl(master, F_SETFL, O_NONBLOCK);
-
-    VTerm* vt = vterm_new(kRows, kCols);
-    vterm_set_utf8(vt, 1);
-    vterm_screen_reset(vterm_obtain_screen(vt), 1);
-    Screen shown = Snapshot(vt);
-    Writer writer;
-    Figures figures;
-    std::size_t next_entry = 0;
-    bool key_drawn = false;
-    for (;;) {
-        pollfd ready[2] = {{records[0], POLLIN, 0}, {master, POLLIN, 0}};
-        ::poll(ready, 2, 10000);
-        if ((ready[1].revents & POLLIN) != 0) {
-            char sink[4096];
-            while (::read(master, sink, sizeof sink) > 0) {
-            }
-        }
-        if (ready[0].revents == 0) continue;
-        char tag = 0;
-        if (::read(records[0], &tag, 1) != 1) break;
-        if (tag == 'W') {
-            const long bytes_before = figures.bytes;
-            const std::string bytes = TakeWrite(records[0], figures);
-            Feed(vt, bytes);
-            const Screen after = Snapshot(vt);
-            const int shortest = Shortest(writer, shown, after);
-            figures.shortest += shortest;
-            shown = after;
-            // A key's own figure is the editor's drawing; what the program
-            // writes after the entry is done is its own.
-            if (keys != nullptr && next_entry > 0 && !program.labels[next_entry - 1].empty() &&
-                !key_drawn) {
-                key_drawn = true;
-                KeyFigures& key = FiguresOf(*keys, program.labels[next_entry - 1]);
-                if (std::getenv("TERMINAL_BYTES_TRACE") != nullptr) {
-                    std::string shown_bytes;
-                    for (const char c : bytes.substr(0, 120)) {
-                        if (c == 0x1b) shown_bytes += "\\e";
-                        else if (c == '\n') shown_bytes += "\\n";
-                        else if (c == '\r') shown_bytes += "\\r";
-                        else shown_bytes += c;
-                    }
-                    std::fprintf(stderr, "%s: %ld bytes, shortest %d: %s\n", key.label.c_str(),
-                                 figures.bytes - bytes_before, shortest, shown_bytes.c_str());
-                }
-                ++key.writes;
-                key.bytes += figures.bytes - bytes_before;
-                key.shortest += shortest;
-            }
-        } else if (tag == 'R') {
-            const std::string entry =
-                next_entry < program.typed.size() ? program.typed[next_entry++] : "\r";
-            const bool echoes = TerminalEchoes(master);
-            key_drawn = false;
-            (void)!::write(master, entry.data(), entry.size());
-            if (keys != nullptr && next_entry <= program.labels.size() &&
-                !program.labels[next_entry - 1].empty()) {
-                ++FiguresOf(*keys, program.labels[next_entry - 1]).keys;
-            }
-            if (echoes) {
-                // The terminal's echo in line mode: Enter comes back as CR LF.
-                std::string echo;
-                for (const char c : entry)
-                    echo += c == '\r' ? std::string("\r\n") : std::string(1, c);
-                vterm_input_write(vt, echo.data(), echo.size());
-                shown = Snapshot(vt);
-                writer.row = shown.row;
-                writer.col = shown.col;
-                writer.wrap_pending = false;
-            }
-        } else if (tag == 'P') {
-            ++figures.pauses;
-        }
-    }
+    ::fcntl(run.master, F_SETFL, O_NONBLOCK);
+    run.vt = vterm_new(screen_rows, kCols);
+    vterm_set_utf8(run.vt, 1);
+    vterm_screen_reset(vterm_obtain_screen(run.vt), 1);
+    run.shown = Snapshot(run.vt);
+    FollowReports(run, records[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
     ::close(records[0]);
-    ::close(master);
-    vterm_free(vt);
-    return figures;
+    ::close(run.master);
+    vterm_free(run.vt);
+    return run.figures;
 }
 
 // The whole script waits on standard input; standard output is a pipe.
@@ -581,7 +615,7 @@ Figures Piped(const Program& program) {
     ::close(records[1]);
     ::close(output[1]);
     ::fcntl(output[0], F_SETFL, O_NONBLOCK);
-    Figures figures;
+    Figures figures{};
     for (;;) {
         pollfd ready[2] = {{records[0], POLLIN, 0}, {output[0], POLLIN, 0}};
         ::poll(ready, 2, 10000);

@@ -28,10 +28,12 @@ static_assert(sizeof(DWORD) == 4);
 inline constexpr DWORD STD_INPUT_HANDLE = static_cast<DWORD>(-10);
 inline constexpr DWORD STD_OUTPUT_HANDLE = static_cast<DWORD>(-11);
 
-// Console input mode bits; the mode at start is all three.
+// Console input mode bits; the mode at start, line_mode, is all three: line
+// input, echo and processed input.
 inline constexpr DWORD ENABLE_PROCESSED_INPUT = 0x0001;
 inline constexpr DWORD ENABLE_LINE_INPUT = 0x0002;
 inline constexpr DWORD ENABLE_ECHO_INPUT = 0x0004;
+inline constexpr DWORD line_mode = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
 
 // A screen position: X is the column, Y the row, both from 0 at the top left.
 struct COORD {

@@ -6,7 +6,7 @@
 // until a read takes them or a flush drops them.
 
 #include "platform/baremetal/input.h"
-#include "platform/delivery.h"
+#include "platform/shared/delivery.h"
 
 namespace console80::platform {
 namespace baremetal {

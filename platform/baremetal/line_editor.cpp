@@ -6,8 +6,8 @@
 // drawn as it stands.
 
 #include "platform/baremetal/input.h"
-#include "platform/delivery.h"
 #include "platform/editing/line_editing.h"
+#include "platform/shared/delivery.h"
 
 namespace console80::platform::baremetal {
 namespace {
@@ -34,10 +34,7 @@ bool TakeEditedLine(HANDLE input) {
     editing::Begin(settings, cursor.wrap_pending ? screen_columns : cursor.column, screen_columns,
                    DrawBytes);
     editing::ByteSource source{input, NextEditedByte};
-    editing::Outcome outcome = editing::Outcome::kGoesOn;
-    while (outcome == editing::Outcome::kGoesOn) {
-        outcome = editing::Apply(editing::ReadKeyPress(source, settings));
-    }
+    const editing::Outcome outcome = editing::EditEntry(source);
     if (source.held >= 0) {
         PutBackKeyByte(source.held);
     }

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "platform/editing/characters.h"
+#include "platform/shared/characters.h"
 
 namespace console80::editing::drawing {
 namespace {

@@ -37,8 +37,8 @@ Extent EntryExtent() {
         }
         // The first cell of the character at the cursor, or of the one after
         // it where it takes no cell (a tab in the last column).
-        if (extent.edit_point < 0 && cell.offset >= entry->cursor &&
-            !(cell.before_character && cell.offset == entry->cursor)) {
+        if (extent.edit_point < 0 && cell.offset >= state.entry->cursor &&
+            !(cell.before_character && cell.offset == state.entry->cursor)) {
             extent.edit_point = position;
         }
     }
@@ -59,7 +59,7 @@ void WriteCells(long from, long to) {
     char run[256];
     std::size_t used = 0;
     const auto flush = [&] {
-        if (used > 0) emit_bytes(run, used);
+        if (used > 0) state.out(run, used);
         used = 0;
     };
     long at = from;
@@ -70,8 +70,8 @@ void WriteCells(long from, long to) {
         last_wide = cell.kind == CellKind::kCovered;
         if (used + (cell.length > 1 ? cell.length : 1) > sizeof run) flush();
         if (cell.kind == CellKind::kCharacter && cell.length > sizeof run) {
-            emit_bytes(reinterpret_cast<const char*>(cell.bytes),
-                       cell.length);  // a base with many marks
+            state.out(reinterpret_cast<const char*>(cell.bytes),
+                      cell.length);  // a base with many marks
         } else if (cell.kind == CellKind::kCharacter) {
             std::memcpy(run + used, cell.bytes, cell.length);
             used += cell.length;
@@ -80,7 +80,7 @@ void WriteCells(long from, long to) {
         }
     }
     flush();
-    const bool pending = at % shown.width == 0 && at > from;
+    const bool pending = at % state.shown.width == 0 && at > from;
     SetCursor(at, pending, pending && last_wide);
 }
 
@@ -91,11 +91,11 @@ void WriteBlanks(long count) {
     for (long left = count; left > 0;) {
         const long part =
             left < static_cast<long>(sizeof blanks) ? left : static_cast<long>(sizeof blanks);
-        emit_bytes(blanks, static_cast<std::size_t>(part));
+        state.out(blanks, static_cast<std::size_t>(part));
         left -= part;
     }
-    const long end = shown.cursor + count;
-    SetCursor(end, count > 0 && end % shown.width == 0);
+    const long end = state.shown.cursor + count;
+    SetCursor(end, count > 0 && end % state.shown.width == 0);
 }
 
 // Erasing [from, to) row by row without moving along it, from `from`
@@ -107,7 +107,7 @@ Bytes ErasingRow(long from, long to, long at) {
     if (at != from) {
         erase.Add(LineDown());
     }
-    const long row_end = (RowOf(at) + 1) * shown.width;
+    const long row_end = (RowOf(at) + 1) * state.shown.width;
     if (to >= row_end) {
         erase.Add("\x1b[K", 3);
     } else {
@@ -116,7 +116,7 @@ Bytes ErasingRow(long from, long to, long at) {
     return erase;
 }
 
-long NextRowStart(long at) { return (RowOf(at) + 1) * shown.width; }
+long NextRowStart(long at) { return (RowOf(at) + 1) * state.shown.width; }
 
 std::size_t ErasingLength(long from, long to) {
     std::size_t length = 0;
@@ -126,37 +126,37 @@ std::size_t ErasingLength(long from, long to) {
     return length;
 }
 
-void EmitErasing(long from, long to) {
+void SendErasing(long from, long to) {
     for (long at = from; at < to; at = NextRowStart(at)) {
-        EmitBytes(ErasingRow(from, to, at));
+        SendBytes(ErasingRow(from, to, at));
     }
 }
 
-// The cells [from, to) that the entry no longer covers: blanked by writing
-// blanks, or erased in place, whichever is shorter.
 // About what the way back over `count` blanks costs: BS each, or ESC [ n D.
 std::size_t WayBackOver(long count) {
     if (count <= 3) return static_cast<std::size_t>(count);
     return count < 10 ? 4 : count < 100 ? 5 : 6;
 }
 
+// The cells [from, to) that the entry no longer covers: blanked by writing
+// blanks, or erased in place, whichever is shorter.
 void EraseCells(long from, long to) {
     const Bytes move = ExactMove(from, from);
     const std::size_t in_place = move.length + ErasingLength(from, to);
-    const bool pending_will_do = shown.cursor == from;
+    const bool pending_will_do = state.shown.cursor == from;
     const std::size_t by_blanks = (pending_will_do ? 0 : move.length) +
                                   static_cast<std::size_t>(to - from) + WayBackOver(to - from);
     if (move.TooLong() || by_blanks <= in_place) {
         if (!pending_will_do) {
-            EmitBytes(move);
+            SendBytes(move);
             SetCursor(from, false);
         }
         WriteBlanks(to - from);
         return;
     }
-    EmitBytes(move);
-    EmitErasing(from, to);
-    const long last_row_start = RowOf(to - 1) * shown.width;
+    SendBytes(move);
+    SendErasing(from, to);
+    const long last_row_start = RowOf(to - 1) * state.shown.width;
     SetCursor(last_row_start > from ? last_row_start : from, false);
 }
 
@@ -169,10 +169,11 @@ struct Difference {
 };
 
 Difference Compare() {
-    Cells before(shown.bytes, shown.length, shown.start, shown.width, settings.utf8);
+    Cells before(state.shown.bytes, state.shown.length, state.shown.start, state.shown.width,
+                 state.settings.utf8);
     Cells after = EntryCells();
     Difference difference;
-    for (long position = shown.start;; ++position) {
+    for (long position = state.shown.start;; ++position) {
         const Cell old_cell = before.Next();
         const Cell new_cell = after.Next();
         if (old_cell.kind == CellKind::kNone && new_cell.kind == CellKind::kNone) {
@@ -185,14 +186,14 @@ Difference Compare() {
             difference.last = position;
         }
     }
-    if (difference.shown_end < shown.start) difference.shown_end = shown.start;
-    if (difference.entry_end < shown.start) difference.entry_end = shown.start;
+    if (difference.shown_end < state.shown.start) difference.shown_end = state.shown.start;
+    if (difference.entry_end < state.shown.start) difference.entry_end = state.shown.start;
     return difference;
 }
 
 void RememberShown() {
-    std::memcpy(shown.bytes, entry->bytes, entry->length);
-    shown.length = entry->length;
+    std::memcpy(state.shown.bytes, state.entry->bytes, state.entry->length);
+    state.shown.length = state.entry->length;
 }
 
 // The cell where writing from `first` must start: a covered cell's character.
@@ -224,20 +225,21 @@ long DrawDifferences() {
 // Nothing of the entry on the screen, and the cursor where it starts, with a
 // wrap pending when that is past a full row.
 void ShowNothingFrom(int start, int width) {
-    shown.width = width < 1 ? 1 : width;
+    state.shown.width = width < 1 ? 1 : width;
     if (start < 0) start = 0;
-    if (start > shown.width) start = shown.width;
-    shown.start = start;
-    shown.length = 0;
-    SetCursor(start, start == shown.width);
+    if (start > state.shown.width) start = state.shown.width;
+    state.shown.start = start;
+    state.shown.length = 0;
+    SetCursor(start, start == state.shown.width);
 }
 
 }  // namespace
 
-void StartDrawing(const Entry& drawn, const Settings& terminal, int start, int width, Emit emit) {
-    entry = &drawn;
-    settings = terminal;
-    emit_bytes = emit;
+void StartDrawing(const Entry& drawn, const Settings& terminal, int start, int width,
+                  DrawnBytesOut out) {
+    state.entry = &drawn;
+    state.settings = terminal;
+    state.out = out;
     ShowNothingFrom(start, width);
 }
 
@@ -253,26 +255,27 @@ void Draw() {
 // an erase left.
 void DrawLineBreak() {
     const long end = DrawDifferences();
-    const long last_cell =
-        end > shown.start
-            ? end - 1
-            : (shown.start % shown.width == 0 && shown.start > 0 ? shown.start - 1 : shown.start);
+    const long last_cell = end > state.shown.start ? end - 1
+                                                   : (state.shown.start % state.shown.width == 0 &&
+                                                              state.shown.start > 0
+                                                          ? state.shown.start - 1
+                                                          : state.shown.start);
     const long row_below = RowOf(last_cell) + 1;
     const Place cursor = CursorPlace();
     if (cursor.row < row_below) {
         for (long row = cursor.row; row < row_below; ++row) {
             const char* line_down = LineDown();
-            emit_bytes(line_down, std::strlen(line_down));
+            state.out(line_down, std::strlen(line_down));
         }
-    } else if (cursor.column != 0 || shown.wrap_pending || cursor.row > row_below) {
+    } else if (cursor.column != 0 || state.shown.wrap_pending || cursor.row > row_below) {
         // The erase of rows the entry no longer covers may end below it.
         Bytes back;
         back.Add("\r", 1);
         if (cursor.row > row_below)
             back.AddSequence(static_cast<unsigned>(cursor.row - row_below), 'A');
-        EmitBytes(back);
+        SendBytes(back);
     }
-    SetCursor(row_below * shown.width, false);
+    SetCursor(row_below * state.shown.width, false);
 }
 
 // Without a rewrap the rows keep their place: the cursor goes back to the
@@ -282,12 +285,13 @@ void Resize(int width) {
     if (width < 1) width = 1;
     const Place cursor = CursorPlace();
     const long shown_end = Compare().shown_end;
-    const long last_row = RowOf(shown_end > shown.start ? shown_end - 1 : shown.start);
+    const long last_row = RowOf(shown_end > state.shown.start ? shown_end - 1 : state.shown.start);
     Bytes back;
     back.Add("\r", 1);
     if (cursor.row > 0) back.AddSequence(static_cast<unsigned>(cursor.row), 'A');
-    EmitBytes(back);
-    const int start_column = shown.start < shown.width ? static_cast<int>(shown.start) : -1;
+    SendBytes(back);
+    const int start_column =
+        state.shown.start < state.shown.width ? static_cast<int>(state.shown.start) : -1;
     for (long row = 0; row <= last_row; ++row) {
         Bytes erase;
         if (row > 0) erase.Add(LineDown());
@@ -296,17 +300,18 @@ void Resize(int width) {
             if (from > 0) erase.AddSequence(static_cast<unsigned>(from), 'C');
             erase.Add("\x1b[K", 3);
         }
-        EmitBytes(erase);
+        SendBytes(erase);
     }
     Bytes up;
     up.Add("\r", 1);
     if (last_row > 0) up.AddSequence(static_cast<unsigned>(last_row), 'A');
-    EmitBytes(up);
-    const long start =
-        shown.start >= shown.width ? width : (shown.start < width ? shown.start : width);
-    shown.width = width;
-    shown.start = start;
-    shown.length = 0;
+    SendBytes(up);
+    const long start = state.shown.start >= state.shown.width
+                           ? width
+                           : (state.shown.start < width ? state.shown.start : width);
+    state.shown.width = width;
+    state.shown.start = start;
+    state.shown.length = 0;
     SetCursor(0, false);
     Draw();
 }
@@ -324,7 +329,7 @@ void DrawAnew(int start, int width) {
 
 RowPosition CursorPosition() {
     const Place place = CursorPlace();
-    return {place.column, shown.wrap_pending};
+    return {place.column, state.shown.wrap_pending};
 }
 
 DrawnRows WhereDrawn() {
@@ -333,14 +338,14 @@ DrawnRows WhereDrawn() {
     DrawnRows rows;
     rows.cursor_row = cursor.row;
     rows.cursor_column = cursor.column;
-    rows.wrap_pending = shown.wrap_pending;
+    rows.wrap_pending = state.shown.wrap_pending;
     // As DrawLineBreak counts it: an empty entry after a full row ends on the prompt's.
-    const bool after_full_row = shown.start % shown.width == 0 && shown.start > 0;
-    rows.last_row = RowOf(shown_end > shown.start ? shown_end - 1
-                          : after_full_row        ? shown.start - 1
-                                                  : shown.start);
-    rows.start = shown.start;
-    rows.width = shown.width;
+    const bool after_full_row = state.shown.start % state.shown.width == 0 && state.shown.start > 0;
+    rows.last_row = RowOf(shown_end > state.shown.start ? shown_end - 1
+                          : after_full_row              ? state.shown.start - 1
+                                                        : state.shown.start);
+    rows.start = state.shown.start;
+    rows.width = state.shown.width;
     return rows;
 }
 

@@ -1,24 +1,25 @@
 // The entry on the screen: what the editor asks of its drawing. The drawing
-// reads the entry it was started with and writes through the emit routine it
+// reads the entry it was started with and writes through the `out` routine it
 // was given; how it lays the entry out lives in entry_layout.h, how it moves
 // the cursor by the fewest bytes in screen_moves.h.
 #pragma once
 
 #include <cstddef>
 
-#include "platform/editing/characters.h"
-#include "platform/editing/key_decoding.h"
 #include "platform/editing/line_entry.h"
+#include "platform/shared/characters.h"
+#include "platform/shared/key_decoding.h"
 
 namespace console80::editing {
 
 // Where drawn bytes go: escape sequences and text alike, in order.
-using Emit = void (*)(const char* bytes, std::size_t count);
+using DrawnBytesOut = void (*)(const char* bytes, std::size_t count);
 
 // A drawing starts with nothing of `entry` on the screen, the cursor at
 // `start` on rows `width` columns wide. The entry stays the editor's; the
 // drawing reads it at each step.
-void StartDrawing(const Entry& entry, const Settings& settings, int start, int width, Emit emit);
+void StartDrawing(const Entry& entry, const Settings& settings, int start, int width,
+                  DrawnBytesOut out);
 
 // Draws what changed since the last drawing, by the fewest bytes it finds,
 // and leaves the cursor at the edit point.

@@ -6,43 +6,30 @@
 // The keys do what the console's own do: Insert switches between inserting
 // and overwriting for the rest of the entry, Esc clears it, Up and Down walk
 // the earlier entries, newest first. Words are separated by blanks. The keys
-// that copy from the previous entry (F1, F2, F3) write over the entry from
-// the edit point, character for character, in either mode.
+// that copy from the previous entry (F1, F2, F3) live in entry_copies.cpp.
 
 #include <cstring>
 
 #include "platform/editing/line_editing.h"
 
+#include "platform/editing/editor_state.h"
 #include "platform/editing/entry_history.h"
 
 namespace console80::editing {
-namespace {
+namespace internal {
 
-Entry entry;
-Settings settings;
-
-// Which entry Up and Down have brought back: 0 for none, 1 for the newest.
-struct Walk {
-    std::size_t back = 0;
-    bool edited = false;
-};
-Walk walk;
-
-// F2 and F4 take the character of the key after them.
-Edit waiting_for_character = Edit::kNone;
-
-bool IsBlank(unsigned char byte) { return byte == ' ' || byte == '\t'; }
+LineEditor editor;
 
 // ------------------------------------------------------------ Changes
 
 void Replace(std::size_t from, std::size_t to, const unsigned char* bytes, std::size_t count) {
-    const std::size_t tail = entry.length - to;
-    std::memmove(entry.bytes + from + count, entry.bytes + to, tail);
+    const std::size_t tail = editor.entry.length - to;
+    std::memmove(editor.entry.bytes + from + count, editor.entry.bytes + to, tail);
     if (count > 0) {
-        std::memcpy(entry.bytes + from, bytes, count);
+        std::memcpy(editor.entry.bytes + from, bytes, count);
     }
-    entry.length = from + count + tail;
-    walk.edited = true;
+    editor.entry.length = from + count + tail;
+    editor.walk.edited = true;
 }
 
 void Remove(std::size_t from, std::size_t to) {
@@ -52,38 +39,46 @@ void Remove(std::size_t from, std::size_t to) {
 }
 
 std::size_t Previous(std::size_t at) {
-    return PreviousCharacter(entry.bytes, entry.length, at, settings.utf8);
+    return PreviousCharacter(editor.entry.bytes, editor.entry.length, at, editor.settings.utf8);
 }
 std::size_t Next(std::size_t at) {
-    return NextCharacter(entry.bytes, entry.length, at, settings.utf8);
+    return NextCharacter(editor.entry.bytes, editor.entry.length, at, editor.settings.utf8);
 }
+
+}  // namespace internal
+namespace {
+
+using namespace internal;
+
+bool IsBlank(unsigned char byte) { return byte == ' ' || byte == '\t'; }
 
 // A combining mark joins the character before the edit point; with none there
 // it has nothing to mark and is dropped.
 void InsertCharacter(const unsigned char* bytes, std::size_t count) {
     std::uint32_t code_point = bytes[0];
-    const bool combining = settings.utf8 && bytes[0] >= 0x80 &&
+    const bool combining = editor.settings.utf8 && bytes[0] >= 0x80 &&
                            DecodeUtf8(bytes, count, &code_point) == count &&
                            ColumnsOf(code_point) == 0;
-    if (combining && entry.cursor == 0) {
+    if (combining && editor.entry.cursor == 0) {
         return;
     }
-    const std::size_t replaced_end = entry.overwrite && !combining && entry.cursor < entry.length
-                                         ? Next(entry.cursor)
-                                         : entry.cursor;
-    if (entry.length - (replaced_end - entry.cursor) + count > entry_limit) {
+    const std::size_t replaced_end =
+        editor.entry.overwrite && !combining && editor.entry.cursor < editor.entry.length
+            ? Next(editor.entry.cursor)
+            : editor.entry.cursor;
+    if (editor.entry.length - (replaced_end - editor.entry.cursor) + count > entry_limit) {
         return;
     }
-    Replace(entry.cursor, replaced_end, bytes, count);
-    entry.cursor += count;
+    Replace(editor.entry.cursor, replaced_end, bytes, count);
+    editor.entry.cursor += count;
 }
 
 // Blanks, then the word before them.
 std::size_t StartOfWordBefore(std::size_t at) {
-    while (at > 0 && IsBlank(entry.bytes[Previous(at)])) {
+    while (at > 0 && IsBlank(editor.entry.bytes[Previous(at)])) {
         at = Previous(at);
     }
-    while (at > 0 && !IsBlank(entry.bytes[Previous(at)])) {
+    while (at > 0 && !IsBlank(editor.entry.bytes[Previous(at)])) {
         at = Previous(at);
     }
     return at;
@@ -91,10 +86,10 @@ std::size_t StartOfWordBefore(std::size_t at) {
 
 // The rest of this word, then the blanks after it: the start of the next word.
 std::size_t StartOfNextWord(std::size_t at) {
-    while (at < entry.length && !IsBlank(entry.bytes[at])) {
+    while (at < editor.entry.length && !IsBlank(editor.entry.bytes[at])) {
         at = Next(at);
     }
-    while (at < entry.length && IsBlank(entry.bytes[at])) {
+    while (at < editor.entry.length && IsBlank(editor.entry.bytes[at])) {
         at = Next(at);
     }
     return at;
@@ -108,154 +103,63 @@ const unsigned char* HistoryEntry(std::size_t back, std::size_t* length) {
 
 // An entry recalled and left as it was is not kept again.
 void Remember() {
-    if (walk.back == 0 || walk.edited) {
-        history::Remember(entry.bytes, entry.length);
+    if (editor.walk.back == 0 || editor.walk.edited) {
+        history::Remember(editor.entry.bytes, editor.entry.length);
     }
 }
 
 void Recall(std::size_t back) {
     std::size_t length = 0;
     const unsigned char* bytes = HistoryEntry(back, &length);
-    std::memcpy(entry.bytes, bytes, length);
-    entry.length = length;
-    entry.cursor = length;
-    walk.back = back;
-    walk.edited = false;
+    std::memcpy(editor.entry.bytes, bytes, length);
+    editor.entry.length = length;
+    editor.entry.cursor = length;
+    editor.walk.back = back;
+    editor.walk.edited = false;
 }
 
 // Whether an earlier entry starts with the entry's first `prefix` bytes,
 // whole characters of its own.
 bool StartsAsTheEntry(const unsigned char* bytes, std::size_t length, std::size_t prefix) {
-    if (length < prefix || std::memcmp(bytes, entry.bytes, prefix) != 0) {
+    if (length < prefix || std::memcmp(bytes, editor.entry.bytes, prefix) != 0) {
         return false;
     }
     return prefix == 0 || prefix == length ||
-           NextCharacter(bytes, length, PreviousCharacter(bytes, length, prefix, settings.utf8),
-                         settings.utf8) == prefix;
+           NextCharacter(bytes, length,
+                         PreviousCharacter(bytes, length, prefix, editor.settings.utf8),
+                         editor.settings.utf8) == prefix;
 }
 
 // Which earlier entry F8 brings back: the next older one, after the one
 // recalled last, that starts with the characters before the edit point,
 // around to the newest after the oldest. The edit point stays.
 void RecallMatching() {
-    const std::size_t prefix = entry.cursor;
+    const std::size_t prefix = editor.entry.cursor;
     for (std::size_t step = 1; step <= history::Count(); ++step) {
-        const std::size_t back = (walk.back + step - 1) % history::Count() + 1;
+        const std::size_t back = (editor.walk.back + step - 1) % history::Count() + 1;
         std::size_t length = 0;
         const unsigned char* bytes = HistoryEntry(back, &length);
         if (StartsAsTheEntry(bytes, length, prefix)) {
             Recall(back);
-            entry.cursor = prefix;
+            editor.entry.cursor = prefix;
             return;
         }
     }
 }
 
-// ------------------------------------------------------------ The previous entry
-
-// The previous entry, and where in it the edit point's character stands:
-// characters are counted alike in both.
-struct LastEntry {
-    const unsigned char* bytes = nullptr;
-    std::size_t length = 0;
-    std::size_t at = 0;  // the offset of the edit point's character in it
-};
-
-bool FindLastEntry(LastEntry& previous) {
-    if (history::Count() == 0) {
-        return false;
-    }
-    previous.bytes = HistoryEntry(1, &previous.length);
-    const std::size_t index =
-        CharacterIndex(entry.bytes, entry.length, entry.cursor, settings.utf8);
-    previous.at = CharacterOffset(previous.bytes, previous.length, index, settings.utf8);
-    return previous.at < previous.length;
-}
-
-// The previous entry's characters [previous.at, to) written over as many of
-// the entry's from the edit point, which goes past them; nothing when the
-// entry would grow past its limit.
-void CopyFromPrevious(const LastEntry& previous, std::size_t to) {
-    const std::size_t count = CharacterIndex(previous.bytes + previous.at, to - previous.at,
-                                             to - previous.at, settings.utf8);
-    std::size_t replaced_end = entry.cursor;
-    for (std::size_t i = 0; i < count && replaced_end < entry.length; ++i) {
-        replaced_end = Next(replaced_end);
-    }
-    const std::size_t copied = to - previous.at;
-    if (copied == 0 || entry.length - (replaced_end - entry.cursor) + copied > entry_limit) {
-        return;
-    }
-    Replace(entry.cursor, replaced_end, previous.bytes + previous.at, copied);
-    entry.cursor += copied;
-}
-
-void CopyCharacter() {
-    LastEntry previous;
-    if (FindLastEntry(previous)) {
-        CopyFromPrevious(
-            previous, NextCharacter(previous.bytes, previous.length, previous.at, settings.utf8));
-    }
-}
-
-void CopyRest() {
-    LastEntry previous;
-    if (FindLastEntry(previous)) {
-        CopyFromPrevious(previous, previous.length);
-    }
-}
-
-// F2 and a character: the previous entry up to that character, found after
-// the edit point's own; nothing when it is not there.
-void CopyUpTo(const KeyPress& key) {
-    LastEntry previous;
-    if (!FindLastEntry(previous)) {
-        return;
-    }
-    const std::size_t to = FindCharacterAfter(previous.bytes, previous.length, previous.at,
-                                              key.bytes, key.length, settings.utf8);
-    if (to < previous.length) {
-        CopyFromPrevious(previous, to);
-    }
-}
-
-// F4 and a character: the entry from the edit point up to that character,
-// found after the edit point's own; nothing when it is not there.
-void DeleteUpTo(const KeyPress& key) {
-    const std::size_t to = FindCharacterAfter(entry.bytes, entry.length, entry.cursor, key.bytes,
-                                              key.length, settings.utf8);
-    if (to < entry.length) {
-        Remove(entry.cursor, to);
-    }
-}
-
-// The key after F2 or F4: its character is the one to go up to. Esc only
-// gives up the wait; any other key gives it up and does what it does (but one
-// that does nothing, which leaves the wait as it is).
-bool TakeAwaitedCharacter(const KeyPress& key) {
-    const Edit waiting = waiting_for_character;
-    waiting_for_character = Edit::kNone;
-    if (key.edit == Edit::kInsert) {
-        if (waiting == Edit::kCopyUpTo) CopyUpTo(key);
-        else DeleteUpTo(key);
-        return true;
-    }
-    return key.edit == Edit::kClear;
-}
-
 // ------------------------------------------------------------ Keys
 
 void DeleteUnderCursor() {
-    if (entry.cursor < entry.length) {
-        Remove(entry.cursor, Next(entry.cursor));
+    if (editor.entry.cursor < editor.entry.length) {
+        Remove(editor.entry.cursor, Next(editor.entry.cursor));
     }
 }
 
 void DeleteBeforeCursor() {
-    if (entry.cursor > 0) {
-        const std::size_t from = Previous(entry.cursor);
-        Remove(from, entry.cursor);
-        entry.cursor = from;
+    if (editor.entry.cursor > 0) {
+        const std::size_t from = Previous(editor.entry.cursor);
+        Remove(from, editor.entry.cursor);
+        editor.entry.cursor = from;
     }
 }
 
@@ -267,15 +171,16 @@ Outcome Finish() {
 void Move(Edit edit) {
     switch (edit) {
         case Edit::kLeft:
-            if (entry.cursor > 0) entry.cursor = Previous(entry.cursor);
+            if (editor.entry.cursor > 0) editor.entry.cursor = Previous(editor.entry.cursor);
             break;
         case Edit::kRight:
-            if (entry.cursor < entry.length) entry.cursor = Next(entry.cursor);
+            if (editor.entry.cursor < editor.entry.length)
+                editor.entry.cursor = Next(editor.entry.cursor);
             break;
-        case Edit::kWordLeft: entry.cursor = StartOfWordBefore(entry.cursor); break;
-        case Edit::kWordRight: entry.cursor = StartOfNextWord(entry.cursor); break;
-        case Edit::kHome: entry.cursor = 0; break;
-        case Edit::kEnd: entry.cursor = entry.length; break;
+        case Edit::kWordLeft: editor.entry.cursor = StartOfWordBefore(editor.entry.cursor); break;
+        case Edit::kWordRight: editor.entry.cursor = StartOfNextWord(editor.entry.cursor); break;
+        case Edit::kHome: editor.entry.cursor = 0; break;
+        case Edit::kEnd: editor.entry.cursor = editor.entry.length; break;
         default: break;
     }
 }
@@ -284,25 +189,25 @@ void Change(Edit edit) {
     switch (edit) {
         case Edit::kBackspace: DeleteBeforeCursor(); break;
         case Edit::kDelete: DeleteUnderCursor(); break;
-        case Edit::kKillToEnd: Remove(entry.cursor, entry.length); break;
+        case Edit::kKillToEnd: Remove(editor.entry.cursor, editor.entry.length); break;
         case Edit::kKillToStart:
-            Remove(0, entry.cursor);
-            entry.cursor = 0;
+            Remove(0, editor.entry.cursor);
+            editor.entry.cursor = 0;
             break;
         case Edit::kKillWordBefore: {
-            const std::size_t from = StartOfWordBefore(entry.cursor);
-            Remove(from, entry.cursor);
-            entry.cursor = from;
+            const std::size_t from = StartOfWordBefore(editor.entry.cursor);
+            Remove(from, editor.entry.cursor);
+            editor.entry.cursor = from;
             break;
         }
         case Edit::kClear:
-            Remove(0, entry.length);
-            entry.cursor = 0;
+            Remove(0, editor.entry.length);
+            editor.entry.cursor = 0;
             break;
         case Edit::kCopyCharacter: CopyCharacter(); break;
         case Edit::kCopyRest: CopyRest(); break;
         case Edit::kCopyUpTo:
-        case Edit::kDeleteUpTo: waiting_for_character = edit; break;
+        case Edit::kDeleteUpTo: editor.waiting_for_character = edit; break;
         default: break;
     }
 }
@@ -310,10 +215,10 @@ void Change(Edit edit) {
 void WalkHistory(Edit edit) {
     switch (edit) {
         case Edit::kHistoryBack:
-            if (walk.back < history::Count()) Recall(walk.back + 1);
+            if (editor.walk.back < history::Count()) Recall(editor.walk.back + 1);
             break;
         case Edit::kHistoryForward:
-            if (walk.back > 1) Recall(walk.back - 1);
+            if (editor.walk.back > 1) Recall(editor.walk.back - 1);
             break;
         case Edit::kHistoryOldest:
             if (history::Count() > 0) Recall(history::Count());
@@ -328,18 +233,18 @@ void WalkHistory(Edit edit) {
 
 }  // namespace
 
-void Begin(const Settings& terminal, int start, int width, Emit emit) {
-    settings = terminal;
-    entry.length = 0;
-    entry.cursor = 0;
-    entry.overwrite = false;
-    walk = Walk{};
-    waiting_for_character = Edit::kNone;
-    StartDrawing(entry, terminal, start, width, emit);
+void Begin(const Settings& terminal, int start, int width, DrawnBytesOut out) {
+    editor.settings = terminal;
+    editor.entry.length = 0;
+    editor.entry.cursor = 0;
+    editor.entry.overwrite = false;
+    editor.walk = Walk{};
+    editor.waiting_for_character = Edit::kNone;
+    StartDrawing(editor.entry, terminal, start, width, out);
 }
 
 Outcome Apply(const KeyPress& key) {
-    if (waiting_for_character != Edit::kNone && key.edit != Edit::kNone &&
+    if (editor.waiting_for_character != Edit::kNone && key.edit != Edit::kNone &&
         TakeAwaitedCharacter(key)) {
         return Outcome::kGoesOn;
     }
@@ -351,11 +256,11 @@ Outcome Apply(const KeyPress& key) {
         // Ctrl+D ends the input on an empty entry and, at the end of one, the
         // entry, as the terminal's own line mode does.
         case Edit::kDeleteOrEnd:
-            if (entry.length == 0) return Outcome::kEnded;
-            if (entry.cursor == entry.length) return Finish();
+            if (editor.entry.length == 0) return Outcome::kEnded;
+            if (editor.entry.cursor == editor.entry.length) return Finish();
             DeleteUnderCursor();
             break;
-        case Edit::kToggleOverwrite: entry.overwrite = !entry.overwrite; break;
+        case Edit::kToggleOverwrite: editor.entry.overwrite = !editor.entry.overwrite; break;
         case Edit::kHistoryBack:
         case Edit::kHistoryForward:
         case Edit::kHistoryOldest:
@@ -372,11 +277,19 @@ Outcome Apply(const KeyPress& key) {
     return Outcome::kGoesOn;
 }
 
+Outcome EditEntry(ByteSource& source) {
+    Outcome outcome = Outcome::kGoesOn;
+    while (outcome == Outcome::kGoesOn) {
+        outcome = Apply(ReadKeyPress(source, editor.settings));
+    }
+    return outcome;
+}
+
 void ClearHistory() { history::Clear(); }
 
 const char* EntryBytes(std::size_t* length) {
-    *length = entry.length;
-    return reinterpret_cast<const char*>(entry.bytes);
+    *length = editor.entry.length;
+    return reinterpret_cast<const char*>(editor.entry.bytes);
 }
 
 }  // namespace console80::editing

@@ -23,29 +23,27 @@
 
 namespace console80::editing::drawing {
 
-Settings settings;
-Emit emit_bytes = nullptr;
-Shown shown;
-const Entry* entry = nullptr;
+Drawing state;
 
 Cells EntryCells() {
-    return Cells(entry->bytes, entry->length, shown.start, shown.width, settings.utf8);
+    return Cells(state.entry->bytes, state.entry->length, state.shown.start, state.shown.width,
+                 state.settings.utf8);
 }
 
 // A run that did not fit is never sent: every caller has a shorter one.
-void EmitBytes(const Bytes& bytes) {
+void SendBytes(const Bytes& bytes) {
     if (bytes.length > 0 && !bytes.TooLong()) {
-        emit_bytes(bytes.data, bytes.length);
+        state.out(bytes.data, bytes.length);
     }
 }
 
-const char* LineDown() { return settings.newline_returns ? "\n" : "\r\n"; }
+const char* LineDown() { return state.settings.newline_returns ? "\n" : "\r\n"; }
 
 Place CursorPlace() {
-    if (shown.wrap_pending) {
-        return {RowOf(shown.cursor - 1), shown.width - 1};
+    if (state.shown.wrap_pending) {
+        return {RowOf(state.shown.cursor - 1), state.shown.width - 1};
     }
-    return {RowOf(shown.cursor), ColumnOf(shown.cursor)};
+    return {RowOf(state.shown.cursor), ColumnOf(state.shown.cursor)};
 }
 
 namespace {
@@ -54,7 +52,7 @@ namespace {
 // shows them (below `known_end`); false where a wide character is cut or a cell
 // is not the entry's.
 bool RedrawnCells(long from, long to, long known_end, Bytes& out) {
-    if (from < shown.start || to > known_end) {
+    if (from < state.shown.start || to > known_end) {
         return false;
     }
     Cells cells = EntryCells();
@@ -83,15 +81,20 @@ void KeepShorter(Bytes& best, const Bytes& candidate) {
 }
 
 // Along one row: from `column` (with a wrap pending or not) to `target`.
+// Redrawing the cells on the way is tried for a move of at most 6 cells: a
+// redraw costs at least a byte a cell, and ESC [ n C takes at most 6 bytes on
+// a row of up to 999 columns, so past 6 cells it never wins. Backspaces, a
+// byte each, are tried for at most 3: ESC [ n D takes 4 bytes for n below 10,
+// and keeps a tie.
 Bytes HorizontalMove(long row, int column, bool pending, int target, long known_end) {
     Bytes best;
-    best.length = sizeof best.data + 1;
-    const bool unsure = shown.column_unsure;
+    best.length = sizeof best.data + 1;  // too long to be chosen: any move found is shorter
+    const bool unsure = state.shown.column_unsure;
     if (column == target && !pending && !unsure) {
         best.length = 0;
         return best;
     }
-    const long row_start = row * shown.width;
+    const long row_start = row * state.shown.width;
     Bytes by_return;
     by_return.Add("\r", 1);
     if (target > 0) {
@@ -138,7 +141,7 @@ Bytes HorizontalMove(long row, int column, bool pending, int target, long known_
 
 // The cell before a row's start drawn again leaves a wrap pending at it.
 bool MoveByRedrawingBefore(long target, long known_end, Bytes& best, bool& wide) {
-    if (target % shown.width != 0 || target <= shown.start) {
+    if (target % state.shown.width != 0 || target <= state.shown.start) {
         return false;
     }
     long from = target - 1;
@@ -171,7 +174,8 @@ Bytes ExactMove(long target, long known_end) {
     Bytes best;
     best.length = sizeof best.data + 1;
     if (row == from.row) {
-        KeepShorter(best, HorizontalMove(row, from.column, shown.wrap_pending, column, known_end));
+        KeepShorter(best,
+                    HorizontalMove(row, from.column, state.shown.wrap_pending, column, known_end));
         return best;
     }
     Bytes vertical;
@@ -194,20 +198,20 @@ Bytes ExactMove(long target, long known_end) {
 }
 
 void SetCursor(long position, bool pending, bool unsure) {
-    shown.cursor = position;
-    shown.wrap_pending = pending;
-    shown.column_unsure = unsure;
+    state.shown.cursor = position;
+    state.shown.wrap_pending = pending;
+    state.shown.column_unsure = unsure;
 }
 
 void MoveTo(long target, Arrival arrival, long known_end) {
-    if (shown.cursor == target && (!shown.wrap_pending || arrival != Arrival::kExact)) {
+    if (state.shown.cursor == target && (!state.shown.wrap_pending || arrival != Arrival::kExact)) {
         return;
     }
     Bytes best = ExactMove(target, known_end);
     bool wide = false;
     const bool pending =
         arrival == Arrival::kAtEnd && MoveByRedrawingBefore(target, known_end, best, wide);
-    EmitBytes(best);
+    SendBytes(best);
     SetCursor(target, pending, pending && wide);
 }
 

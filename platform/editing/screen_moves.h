@@ -8,6 +8,7 @@
 
 #include "platform/editing/entry_layout.h"
 #include "platform/editing/line_drawing.h"
+#include "platform/shared/control_sequences.h"
 
 namespace console80::editing::drawing {
 
@@ -26,12 +27,15 @@ struct Shown {
     bool column_unsure = false;
 };
 
-// The drawing under way: the terminal, where its bytes go, what it shows and
-// the entry being drawn.
-extern Settings settings;
-extern Emit emit_bytes;
-extern Shown shown;
-extern const Entry* entry;
+// The drawing's whole state: the entry being drawn (the editor's), the
+// terminal's settings, where its bytes go, and what the screen shows.
+struct Drawing {
+    const Entry* entry = nullptr;
+    Settings settings;
+    DrawnBytesOut out = nullptr;
+    Shown shown;
+};
+extern Drawing state;
 
 // The entry's cells as the drawing lays them out now.
 Cells EntryCells();
@@ -52,25 +56,14 @@ struct Bytes {
     void Add(const char* text) { Add(text, std::strlen(text)); }
     // ESC [ n final, the n left out when it is 1.
     void AddSequence(unsigned n, char final) {
-        Add("\x1b[", 2);
-        if (n != 1) {
-            char digits[10];
-            std::size_t count = 0;
-            do {
-                digits[count++] = static_cast<char>('0' + n % 10);
-                n /= 10;
-            } while (n != 0);
-            while (count > 0) {
-                Add(&digits[--count], 1);
-            }
-        }
-        Add(&final, 1);
+        char sequence[platform::control_sequence_room];
+        Add(sequence, platform::PutControlSequence(sequence, n, final, platform::One::kLeftOut));
     }
     bool TooLong() const { return length > sizeof data; }
 };
 
 // A run that did not fit is never sent: every caller has a shorter one.
-void EmitBytes(const Bytes& bytes);
+void SendBytes(const Bytes& bytes);
 
 // LF, or CR LF where the tty does not return on LF.
 const char* LineDown();
@@ -80,8 +73,8 @@ struct Place {
     int column = 0;
 };
 
-inline long RowOf(long position) { return position / shown.width; }
-inline int ColumnOf(long position) { return static_cast<int>(position % shown.width); }
+inline long RowOf(long position) { return position / state.shown.width; }
+inline int ColumnOf(long position) { return static_cast<int>(position % state.shown.width); }
 
 // Where the cursor stands, a wrap pending counted on the last column.
 Place CursorPlace();

@@ -3,9 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/posix/internal.h"
+#include "platform/terminal/internal.h"
 
-namespace console80::platform::posix {
+namespace console80::platform::terminal {
 
 std::size_t ReadArguments(char* raw, std::size_t room) {
     const int fd = RetryOnInterrupt([] { return ::open("/proc/self/cmdline", O_RDONLY); });
@@ -24,4 +24,4 @@ std::size_t ReadArguments(char* raw, std::size_t room) {
     return length;
 }
 
-}  // namespace console80::platform::posix
+}  // namespace console80::platform::terminal

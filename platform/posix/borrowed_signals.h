@@ -15,7 +15,7 @@ sigset_t BorrowedSignalSet();
 // A stop is one of the default action's that a continue ended.
 struct SignalsSeen {
     bool resized = false;
-    bool resumed = false;
+    bool handled = false;
     bool continued = false;
     bool stopped = false;
 };

@@ -19,7 +19,7 @@
 // Keys that come after Enter in the same read stay here, in order, for the
 // next read of either kind; a flush of the input drops them too.
 //
-// A signal during the read meets the program's disposition as in a key read
+// A signal during the read gets the program's disposition as in a key read
 // (terminal_mode.cpp); before an end or a stop the cursor goes below the
 // entry (entry_leaving.cpp). When the process goes on, the entry is drawn
 // again where the cursor then stands: at the start of the row after a stop
@@ -32,30 +32,34 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "platform/delivery.h"
 #include "platform/editing/line_editing.h"
 #include "platform/posix/borrowed_signals.h"
 #include "platform/posix/internal.h"
+#include "platform/shared/control_sequences.h"
+#include "platform/shared/delivery.h"
 
 namespace console80::platform::posix {
 namespace {
 
-// The read being edited.
-struct EditedRead {
-    int fd = -1;
-    int width = 80;
-    unsigned long output_operations = 0;
-};
-EditedRead edited;
-editing::Settings settings;
-
 // What the signals did, kept until the process is in the foreground again.
-struct SignalsToMeet {
+struct PendingSignals {
     bool stopped = false;  // the entry left below, the shell's own line after it
     bool moved = false;    // a handler ran, or a continue came: the cursor may be elsewhere
     bool resized = false;
 };
-SignalsToMeet to_meet;
+
+// The terminal's side of the line being edited: its terminal and settings,
+// the width its entry was last laid out at, the count of output operations
+// when it was last drawn (another count means a handler wrote since), and
+// what signals asked of it since.
+struct TerminalLine {
+    int fd = -1;
+    editing::Settings settings;
+    int width = 80;
+    unsigned long output_operations = 0;
+    PendingSignals pending;
+};
+TerminalLine line;
 
 // How long a terminal may take to say where its cursor is; one that never
 // answers costs this once per handler that ran.
@@ -67,7 +71,7 @@ void NoteSignalsSeen();
 // column from 0), or -1 and -1 when it does not say. Keys typed meanwhile stay
 // ahead, and signals meanwhile are met after it.
 CursorReport AskCursorPlace() {
-    Emit(STDOUT_FILENO, "\x1b[6n", 4);
+    Gather(STDOUT_FILENO, "\x1b[6n", 4);
     SendGathered();
     const timespec deadline = DeadlineAfter(cursor_report_wait_ms);
     for (;;) {
@@ -91,11 +95,11 @@ int AskCursorColumn() { return AskCursorPlace().column; }
 // A stop that came while the terminal was asked leaves the entry below, and
 // the shell's lines after it: the entry is drawn again from column 0, at the
 // width then, once the stop is met, and nothing is drawn where it stood.
-bool StoppedMeanwhile() { return to_meet.stopped; }
+bool StoppedMeanwhile() { return line.pending.stopped; }
 
 // ------------------------------------------------------------- Drawing
 
-void EmitDrawing(const char* bytes, std::size_t count) { Emit(STDOUT_FILENO, bytes, count); }
+void GatherDrawing(const char* bytes, std::size_t count) { Gather(STDOUT_FILENO, bytes, count); }
 
 // What the editor drew goes out in one write, and the layer knows where the
 // cursor stands, and how a signal's handler leaves the entry. Each drawing is
@@ -105,7 +109,7 @@ void SendDrawing() {
     ReleaseHeldLead(STDOUT_FILENO);
     SendGathered();
     TrackCursorAt(editing::CursorPosition());
-    edited.output_operations = TerminalOutputCount();
+    line.output_operations = TerminalOutputCount();
     NoteEntryDrawn(editing::WhereDrawn());
 }
 
@@ -113,15 +117,15 @@ int StartOfEntryAt(editing::RowPosition position, int width) {
     return position.wrap_pending ? width : position.column;
 }
 
-bool LibraryWroteSinceDrawing() { return TerminalOutputCount() != edited.output_operations; }
+bool LibraryWroteSinceDrawing() { return TerminalOutputCount() != line.output_operations; }
 
 // Where the library wrote since the last drawing (a handler of any signal, at
 // once or held until the drawing was out), the whole entry is drawn again
 // after it.
 void DrawAnewIfWritten() {
     if (LibraryWroteSinceDrawing()) {
-        edited.width = TerminalColumns(STDOUT_FILENO);
-        editing::DrawAnew(StartOfEntryAt(TrackedCursor(), edited.width), edited.width);
+        line.width = TerminalColumns(STDOUT_FILENO);
+        editing::DrawAnew(StartOfEntryAt(TrackedCursor(), line.width), line.width);
     }
 }
 
@@ -158,14 +162,14 @@ void AfterHandler(int width) {
         return;
     }
     if (column < 0) {
-        if (TerminalOutputCount() == edited.output_operations) {
+        if (TerminalOutputCount() == line.output_operations) {
             return;
         }
         const editing::RowPosition tracked = TrackedCursor();
         column = tracked.wrap_pending ? width : tracked.column;
     }
-    if (column != drawn.column || width != edited.width) {
-        edited.width = width;
+    if (column != drawn.column || width != line.width) {
+        line.width = width;
         editing::DrawAnew(column, width);
     }
 }
@@ -182,7 +186,7 @@ void AfterResize(int width) {
         return;
     }
     const ResizedRows resized = RowsAfterResize(rows, width, place.column);
-    edited.width = width;
+    line.width = width;
     if (!resized.rewrapped) {
         editing::Resize(width);
     } else if (resized.rows_up > place.row) {
@@ -192,19 +196,19 @@ void AfterResize(int width) {
         char move[64];
         std::size_t length = 0;
         move[length++] = '\r';
-        length += CursorSequence(resized.rows_up, 'A', move + length);
-        length += CursorSequence(resized.start_column, 'C', move + length);
-        Emit(STDOUT_FILENO, move, length);
-        Emit(STDOUT_FILENO, "\x1b[J", 3);
+        length += PutMove(move + length, resized.rows_up, 'A');
+        length += PutMove(move + length, resized.start_column, 'C');
+        Gather(STDOUT_FILENO, move, length);
+        Gather(STDOUT_FILENO, "\x1b[J", 3);
         editing::DrawAnew(resized.start_column, width);
     }
 }
 
 void NoteSignalsSeen() {
     const SignalsSeen seen = TakeSignalsSeen();
-    to_meet.stopped = to_meet.stopped || seen.stopped;
-    to_meet.moved = to_meet.moved || seen.continued || seen.resumed;
-    to_meet.resized = to_meet.resized || seen.resized;
+    line.pending.stopped = line.pending.stopped || seen.stopped;
+    line.pending.moved = line.pending.moved || seen.continued || seen.handled;
+    line.pending.resized = line.pending.resized || seen.resized;
 }
 
 // After a stop the shell has ended its line; CR makes sure of the column. A
@@ -212,20 +216,22 @@ void NoteSignalsSeen() {
 // leaves the entry where it stands unless the terminal says the cursor went
 // elsewhere. In the background nothing is drawn; the terminal stops the
 // process as soon as it reads, and a continue into the foreground draws.
-void MeetSignals(const SignalsToMeet& signals) {
+void RedrawAfterSignals(const PendingSignals& signals) {
     const int width = TerminalColumns(STDOUT_FILENO);
     if (signals.stopped) {
-        Emit(STDOUT_FILENO, "\r", 1);
-        edited.width = width;
+        Gather(STDOUT_FILENO, "\r", 1);
+        line.width = width;
         editing::DrawAnew(0, width);
     } else if (signals.moved) {
         AfterHandler(width);
-    } else if (signals.resized && width != edited.width) {
+    } else if (signals.resized && width != line.width) {
         AfterResize(width);
     }
 }
 
-bool AnyToMeet() { return to_meet.stopped || to_meet.moved || to_meet.resized; }
+bool AnySignalPending() {
+    return line.pending.stopped || line.pending.moved || line.pending.resized;
+}
 
 // Signals that come while the terminal is asked where its cursor is are met
 // after the ones before them.
@@ -236,10 +242,10 @@ void AfterSignals() {
         return;
     }
     BeginTerminalOutput(STDOUT_FILENO);
-    while (AnyToMeet()) {
-        const SignalsToMeet signals = to_meet;
-        to_meet = SignalsToMeet{};
-        MeetSignals(signals);
+    while (AnySignalPending()) {
+        const PendingSignals signals = line.pending;
+        line.pending = PendingSignals{};
+        RedrawAfterSignals(signals);
     }
     SendDrawing();
 }
@@ -303,33 +309,33 @@ bool SameTerminal(int input, int output) {
 }
 
 }  // namespace
+}  // namespace console80::platform::posix
+
+namespace console80::platform::terminal {
 
 bool EditsLines(int fd) {
     termios mode{};
-    return IsTerminal(STDOUT_FILENO) && !TerminalIsDumb() && SameTerminal(fd, STDOUT_FILENO) &&
-           TerminalModeOf(fd, &mode) == 0 && (mode.c_lflag & ICANON) != 0 &&
-           (mode.c_lflag & ECHO) != 0;
+    return IsTerminal(STDOUT_FILENO) && !TerminalIsDumb() &&
+           posix::SameTerminal(fd, STDOUT_FILENO) && posix::TerminalModeOf(fd, &mode) == 0 &&
+           (mode.c_lflag & ICANON) != 0 && (mode.c_lflag & ECHO) != 0;
 }
 
 bool TakeEditedLine(int fd) {
+    using namespace posix;
     termios found{};
     TerminalModeOf(fd, &found);
-    settings = SettingsOf(found);
-    edited.fd = fd;
-    edited.width = TerminalColumns(STDOUT_FILENO);
+    line.settings = SettingsOf(found);
+    line.fd = fd;
+    line.width = TerminalColumns(STDOUT_FILENO);
     EnterLineEditingMode(fd);
     TakeSignalsSeen();
-    BeginKeysAhead(fd, settings.end_of_file == 0 ? 0x04 : settings.end_of_file);
-    edited.output_operations = TerminalOutputCount();
-    to_meet = SignalsToMeet{};
-    editing::Begin(settings, StartOfEntryAt(TrackedCursor(), edited.width), edited.width,
-                   EmitDrawing);
-
+    BeginKeysAhead(fd, line.settings.end_of_file == 0 ? 0x04 : line.settings.end_of_file);
+    line.output_operations = TerminalOutputCount();
+    line.pending = PendingSignals{};
+    editing::Begin(line.settings, StartOfEntryAt(TrackedCursor(), line.width), line.width,
+                   GatherDrawing);
     editing::ByteSource source{fd, NextEditedByte};
-    editing::Outcome outcome = editing::Outcome::kGoesOn;
-    while (outcome == editing::Outcome::kGoesOn) {
-        outcome = editing::Apply(editing::ReadKeyPress(source, settings));
-    }
+    const editing::Outcome outcome = editing::EditEntry(source);
     PutBackKey(source.held);
     if (outcome == editing::Outcome::kDone) {
         DrawLineBreak();
@@ -347,4 +353,4 @@ bool TakeEditedLine(int fd) {
     return true;
 }
 
-}  // namespace console80::platform::posix
+}  // namespace console80::platform::terminal

@@ -21,10 +21,10 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/posix/internal.h"
-#include "platform/posix/signal_shared.h"
+#include "platform/terminal/internal.h"
+#include "platform/terminal/signal_shared.h"
 
-namespace console80::platform::posix {
+namespace console80::platform::terminal {
 namespace {
 
 SignalShared<int> call_in_progress;
@@ -50,7 +50,7 @@ struct HeldCalls {
     SignalShared<std::size_t> end;  // the end of the last one held
     SignalShared<bool> left_out;    // a call did not fit beside others
 };
-HeldCalls held;
+HeldCalls held_calls;
 
 // The colour in effect before the first held colour made, and what puts it
 // back: noted by that colour's call, so that only a program that sets colours
@@ -79,17 +79,18 @@ private:
 
 void Hold(HeldCall make, int fd, const void* payload, std::size_t size) {
     const SignalsHeldOff quiet;
-    const std::size_t at = held.end.Read();
-    if (size > sizeof held.bytes || at + sizeof(HeldHeader) + size > sizeof held.bytes) {
+    const std::size_t at = held_calls.end.Read();
+    if (size > sizeof held_calls.bytes ||
+        at + sizeof(HeldHeader) + size > sizeof held_calls.bytes) {
         if (at > 0) {
-            held.left_out.Publish(true);
+            held_calls.left_out.Publish(true);
         }
         return;
     }
     const HeldHeader header{make, fd, static_cast<std::uint32_t>(size)};
-    std::memcpy(held.bytes + at, &header, sizeof header);
-    std::memcpy(held.bytes + at + sizeof header, payload, size);
-    held.end.Publish(at + sizeof header + size);
+    std::memcpy(held_calls.bytes + at, &header, sizeof header);
+    std::memcpy(held_calls.bytes + at + sizeof header, payload, size);
+    held_calls.end.Publish(at + sizeof header + size);
 }
 
 void MakeHeldText(int fd, const unsigned char* payload, std::size_t size) {
@@ -117,7 +118,7 @@ void MakeHeldColour(int fd, const unsigned char* payload, std::size_t) {
 // call being made stays at the front; once made, it gives its room to those
 // held after it.
 void MakeHeldCalls() {
-    if (held.end.Read() == 0) {
+    if (held_calls.end.Read() == 0) {
         return;
     }
     bool left_out = false;
@@ -125,18 +126,18 @@ void MakeHeldCalls() {
     for (;;) {
         {
             const SignalsHeldOff quiet;
-            const std::size_t left = held.end.Read() - made;
-            std::memmove(held.bytes, held.bytes + made, left);
-            held.end.Publish(left);
+            const std::size_t left = held_calls.end.Read() - made;
+            std::memmove(held_calls.bytes, held_calls.bytes + made, left);
+            held_calls.end.Publish(left);
             if (left == 0) {
-                left_out = held.left_out.Take();
+                left_out = held_calls.left_out.Take();
                 break;
             }
         }
         HeldHeader header{};
-        std::memcpy(&header, held.bytes, sizeof header);
+        std::memcpy(&header, held_calls.bytes, sizeof header);
         made = sizeof header + header.size;
-        header.make(header.fd, held.bytes + sizeof header, header.size);
+        header.make(header.fd, held_calls.bytes + sizeof header, header.size);
     }
     if (left_out && colour_before.put_back != nullptr) {
         colour_before.put_back(colour_before.fd, colour_before.attribute);
@@ -163,7 +164,7 @@ OutputCall::~OutputCall() {
             call_in_progress.Publish(0);
             // A handler may have held a call after the last look and before
             // the release.
-            if (held.end.Read() == 0) {
+            if (held_calls.end.Read() == 0) {
                 break;
             }
             call_in_progress.Announce(1);
@@ -182,4 +183,4 @@ void HoldCursorMove(int fd, COORD position) {
 
 void HoldColour(int fd, WORD attribute) { Hold(MakeHeldColour, fd, &attribute, sizeof attribute); }
 
-}  // namespace console80::platform::posix
+}  // namespace console80::platform::terminal

@@ -5,21 +5,21 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/posix/internal.h"
+#include "platform/terminal/internal.h"
 
 namespace console80::platform {
 
 void Sleep(DWORD milliseconds) {
-    posix::SettleCursor();
-    posix::FlushOutput();
+    terminal::SettleCursor();
+    terminal::FlushOutput();
     // An interrupted sleep goes on to the same deadline.
-    const timespec deadline = posix::DeadlineAfter(milliseconds);
+    const timespec deadline = terminal::DeadlineAfter(milliseconds);
     while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
     }
 }
 
 void ExitProcess(unsigned exit_code) {
-    posix::FinishOutput();
+    terminal::FinishOutput();
     std::exit(static_cast<int>(exit_code));
 }
 

@@ -1,7 +1,8 @@
 // Only the terminal's own mode lives here: the termios settings for a console
-// input mode, the signals borrowed while another mode than the one found
-// is in force, and the terminal's size and its discarding of typed-ahead keys. What is read in
-// either mode lives in input.cpp.
+// input mode, the signals borrowed while another mode than the one found is in
+// force, and the terminal's size and its discarding of typed-ahead keys.
+//
+// What is read in either mode lives in terminal/input.cpp.
 //
 // The terminal's mode as found is saved once, on the first mode change, and put
 // back when line mode returns, at exit, and on every signal that could end or
@@ -13,7 +14,7 @@
 // SIGINT, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT and SIGWINCH borrowed, and exactly what
 // the program had is put back with line mode; what it ignores stays ignored
 // (SIGWINCH, which changes nothing when ignored, is watched then too). A
-// borrowed signal first puts the found mode back, then meets what the program
+// borrowed signal first puts the found mode back, then gets what the program
 // had set: its handler, or the default action (the end of the process, a
 // stop, or nothing). If the process goes on, the other mode is set again, and
 // what happened is noted for the line editor, which draws its entry again.
@@ -28,7 +29,7 @@
 
 #include "platform/posix/borrowed_signals.h"
 #include "platform/posix/internal.h"
-#include "platform/posix/signal_shared.h"
+#include "platform/terminal/signal_shared.h"
 
 namespace console80::platform::posix {
 namespace {
@@ -40,7 +41,7 @@ bool original_saved = false;
 SignalShared<bool> mode_altered;
 SignalShared<bool> continued;
 SignalShared<bool> seen_resize;
-SignalShared<bool> seen_resume;
+SignalShared<bool> seen_handled;
 SignalShared<bool> seen_continue;
 SignalShared<bool> seen_stop;
 
@@ -137,7 +138,7 @@ bool stops_dropped = false;
 // continue needs nothing more. True when the process goes on. Whatever the
 // shell writes next lands below an entry being edited; a stop that the
 // system will drop leaves the entry where it is.
-bool MeetDefaultAction(int signal_number) {
+bool TakeDefaultAction(int signal_number) {
     if (signal_number == SIGCONT) {
         return true;
     }
@@ -176,7 +177,7 @@ bool HasFlag(const struct sigaction& action, unsigned flag) {
     return (static_cast<unsigned>(action.sa_flags) & flag) != 0;
 }
 
-void MeetProgramHandler(int signal_number, siginfo_t* info, void* context) {
+void CallProgramHandler(int signal_number, siginfo_t* info, void* context) {
     BorrowedSignal& signal = borrowed[IndexOf(signal_number)];
     const struct sigaction program = signal.program;
     if (HasFlag(program, SA_RESETHAND)) {
@@ -218,11 +219,11 @@ void OnModeSignal(int signal_number, siginfo_t* info, void* context) {
     if (!DoesNothing(signal_number, program)) {
         RestoreTerminal();
         if (program.sa_handler == SIG_DFL) {
-            goes_on = MeetDefaultAction(signal_number);
+            goes_on = TakeDefaultAction(signal_number);
         } else {
-            MeetProgramHandler(signal_number, info, context);
+            CallProgramHandler(signal_number, info, context);
         }
-        seen_resume.Publish(true);
+        seen_handled.Publish(true);
     }
     if (goes_on) {
         ReapplyAlteredMode();
@@ -248,7 +249,7 @@ void BorrowSignals(bool watch_resize) {
     borrowing = true;
 }
 
-// Called with the mode signals blocked: one that waits meets the program's
+// Called with the mode signals blocked: one that waits gets the program's
 // disposition as soon as they are let through.
 void GiveBackSignals() {
     if (!borrowing) {
@@ -321,9 +322,28 @@ void SetMode(int fd, DWORD mode, bool watch_resize) {
 
 }  // namespace
 
-void ApplyTerminalMode(int fd, DWORD mode) { SetMode(fd, mode, false); }
-
 void EnterLineEditingMode(int fd) { SetMode(fd, ENABLE_PROCESSED_INPUT, true); }
+
+sigset_t BorrowedSignalSet() { return ModeSignals(); }
+
+bool AnySignalSeen() {
+    return seen_resize.Read() || seen_handled.Read() || seen_continue.Read() || seen_stop.Read();
+}
+
+SignalsSeen TakeSignalsSeen() {
+    SignalsSeen seen;
+    seen.resized = seen_resize.Take();
+    seen.handled = seen_handled.Take();
+    seen.continued = seen_continue.Take();
+    seen.stopped = seen_stop.Take();
+    return seen;
+}
+
+}  // namespace console80::platform::posix
+
+namespace console80::platform::terminal {
+
+void ApplyTerminalMode(int fd, DWORD mode) { posix::SetMode(fd, mode, false); }
 
 bool AskTerminalSize(int fd, int* rows, int* columns) {
     winsize size{};
@@ -337,21 +357,6 @@ bool AskTerminalSize(int fd, int* rows, int* columns) {
 
 void DiscardTypedAhead(int fd) { ::tcflush(fd, TCIFLUSH); }
 
-bool TakeContinued() { return continued.Take(); }
+bool TakeContinued() { return posix::continued.Take(); }
 
-sigset_t BorrowedSignalSet() { return ModeSignals(); }
-
-bool AnySignalSeen() {
-    return seen_resize.Read() || seen_resume.Read() || seen_continue.Read() || seen_stop.Read();
-}
-
-SignalsSeen TakeSignalsSeen() {
-    SignalsSeen seen;
-    seen.resized = seen_resize.Take();
-    seen.resumed = seen_resume.Take();
-    seen.continued = seen_continue.Take();
-    seen.stopped = seen_stop.Take();
-    return seen;
-}
-
-}  // namespace console80::platform::posix
+}  // namespace console80::platform::terminal

@@ -7,9 +7,9 @@
 #include <pthread.h>
 #include <unistd.h>
 
-#include "platform/posix/internal.h"
+#include "platform/terminal/internal.h"
 
-namespace console80::platform::posix {
+namespace console80::platform::terminal {
 namespace {
 
 // Writes every byte, continuing after partial writes. A write that fails for
@@ -61,4 +61,4 @@ void WriteAll(int fd, const char* bytes, std::size_t count) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
-}  // namespace console80::platform::posix
+}  // namespace console80::platform::terminal

@@ -5,9 +5,9 @@
 
 #include <wasi/api.h>
 
-#include "platform/posix/internal.h"
+#include "platform/terminal/internal.h"
 
-namespace console80::platform::posix {
+namespace console80::platform::terminal {
 
 std::size_t ReadArguments(char* raw, std::size_t room) {
     // Room for as many arguments as a command line of `room` bytes can hold.
@@ -24,4 +24,4 @@ std::size_t ReadArguments(char* raw, std::size_t room) {
     return length;
 }
 
-}  // namespace console80::platform::posix
+}  // namespace console80::platform::terminal

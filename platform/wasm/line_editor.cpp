@@ -1,7 +1,7 @@
 // Only the WASI side of line editing lives here: when the layer edits a line
-// itself, the reads around the portable editor of platform/editing/line_editing.h,
-// the drawing going out, and the keys read ahead of the edited line. What the
-// keys do and how the entry is drawn is portable.
+// itself, the reads around the portable editor of platform/editing/line_editing.h
+// into the keys ahead (terminal/keys_ahead.cpp), and the drawing going out.
+// What the keys do and how the entry is drawn is portable.
 //
 // A terminal that a page gives a module has no line mode of its own: every
 // key reaches the module as it is typed, and nothing is echoed. So where
@@ -18,46 +18,30 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <cstring>
 
-#include "platform/delivery.h"
 #include "platform/editing/line_editing.h"
-#include "platform/posix/internal.h"
+#include "platform/shared/delivery.h"
+#include "platform/terminal/internal.h"
 
-namespace console80::platform::posix {
+namespace console80::platform::wasm {
 namespace {
 
-// Room for what one read of the terminal gives.
-struct KeysAhead {
-    unsigned char bytes[4096];
-    std::size_t start = 0;
-    std::size_t end = 0;
-};
-KeysAhead ahead;
+using namespace terminal;
 
 int edited_fd = -1;
 
-}  // namespace
-
-bool HasKeysAhead() { return ahead.start < ahead.end; }
-
-namespace {
-
 // What the terminal has is added after the keys still ahead; the read waits
 // until there is something. False at the end of input.
-bool ReadMoreKeys() {
-    const std::size_t kept = ahead.end - ahead.start;
-    std::memmove(ahead.bytes, ahead.bytes + ahead.start, kept);
-    ahead.start = 0;
-    ahead.end = kept;
-    if (kept == sizeof ahead.bytes) {
+bool ReadKeysAhead() {
+    const KeysRoom room = RoomForKeys();
+    if (room.size == 0) {
         return true;
     }
-    const ssize_t got = ::read(edited_fd, ahead.bytes + kept, sizeof ahead.bytes - kept);
+    const ssize_t got = ::read(edited_fd, room.bytes, room.size);
     if (got <= 0) {
         return false;
     }
-    ahead.end += static_cast<std::size_t>(got);
+    AddKeysAhead(static_cast<std::size_t>(got));
     return true;
 }
 
@@ -67,7 +51,7 @@ bool KeysWithin(const timespec& deadline) {
     return ::poll(&readable, 1, MillisecondsUntil(deadline)) > 0;
 }
 
-void EmitDrawing(const char* bytes, std::size_t count) { Emit(STDOUT_FILENO, bytes, count); }
+void GatherDrawing(const char* bytes, std::size_t count) { Gather(STDOUT_FILENO, bytes, count); }
 
 // What the editor drew goes out in one write, and the layer knows where the
 // cursor stands.
@@ -100,18 +84,11 @@ int NextEditedByte(HANDLE, int wait_ms) {
         if (wait_ms >= 0 && !KeysWithin(deadline)) {
             return -1;
         }
-        if (!ReadMoreKeys()) {
+        if (!ReadKeysAhead()) {
             return -1;
         }
     }
-    return ahead.bytes[ahead.start++];
-}
-
-// Only a byte just taken comes back, so there is room before it.
-void PutBack(int byte) {
-    if (byte >= 0 && ahead.start > 0) {
-        ahead.bytes[--ahead.start] = static_cast<unsigned char>(byte);
-    }
+    return TakeKeyAhead();
 }
 
 int StartOfEntryAt(editing::RowPosition position, int width) {
@@ -129,6 +106,9 @@ editing::Settings TerminalSettings() {
 }
 
 }  // namespace
+}  // namespace console80::platform::wasm
+
+namespace console80::platform::terminal {
 
 bool EditsLines(int fd) {
     return IsTerminal(fd) && IsTerminal(STDOUT_FILENO) && std::getenv("TERM") != nullptr &&
@@ -136,17 +116,14 @@ bool EditsLines(int fd) {
 }
 
 bool TakeEditedLine(int fd) {
+    using namespace wasm;
     const editing::Settings settings = TerminalSettings();
     edited_fd = fd;
     const int width = TerminalColumns(STDOUT_FILENO);
-    editing::Begin(settings, StartOfEntryAt(TrackedCursor(), width), width, EmitDrawing);
-
+    editing::Begin(settings, StartOfEntryAt(TrackedCursor(), width), width, GatherDrawing);
     editing::ByteSource source{fd, NextEditedByte};
-    editing::Outcome outcome = editing::Outcome::kGoesOn;
-    while (outcome == editing::Outcome::kGoesOn) {
-        outcome = editing::Apply(editing::ReadKeyPress(source, settings));
-    }
-    PutBack(source.held);
+    const editing::Outcome outcome = editing::EditEntry(source);
+    PutBackKey(source.held);
     if (outcome != editing::Outcome::kDone) {
         return false;
     }
@@ -159,8 +136,4 @@ bool TakeEditedLine(int fd) {
     return true;
 }
 
-int TakeKeyAhead() { return HasKeysAhead() ? ahead.bytes[ahead.start++] : -1; }
-
-void DropKeysAhead() { ahead.start = ahead.end = 0; }
-
-}  // namespace console80::platform::posix
+}  // namespace console80::platform::terminal

@@ -3,9 +3,9 @@
 // progress, so no call ever interrupts another and nothing is ever held. The
 // holds are there for the POSIX files that name them, and make their call.
 
-#include "platform/posix/internal.h"
+#include "platform/terminal/internal.h"
 
-namespace console80::platform::posix {
+namespace console80::platform::terminal {
 
 OutputCall::OutputCall() : interrupts_(false), saved_errno_(errno) {}
 
@@ -17,4 +17,4 @@ void HoldCursorMove(int fd, COORD position) { MoveTerminalCursor(fd, position); 
 
 void HoldColour(int fd, WORD attribute) { SetTerminalColour(fd, attribute); }
 
-}  // namespace console80::platform::posix
+}  // namespace console80::platform::terminal

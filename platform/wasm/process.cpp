@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "platform/posix/internal.h"
+#include "platform/terminal/internal.h"
 
 namespace console80::platform {
 
@@ -13,18 +13,18 @@ namespace console80::platform {
 // moment for a length of time), so the pause waits lengths of time, each the
 // rest to its deadline on the monotonic clock, until the deadline has passed.
 void Sleep(DWORD milliseconds) {
-    posix::SettleCursor();
-    posix::FlushOutput();
-    const timespec deadline = posix::DeadlineAfter(milliseconds);
-    for (int left = posix::MillisecondsUntil(deadline); left > 0;
-         left = posix::MillisecondsUntil(deadline)) {
+    terminal::SettleCursor();
+    terminal::FlushOutput();
+    const timespec deadline = terminal::DeadlineAfter(milliseconds);
+    for (int left = terminal::MillisecondsUntil(deadline); left > 0;
+         left = terminal::MillisecondsUntil(deadline)) {
         const timespec rest{left / 1000, static_cast<long>(left % 1000) * 1000000L};
         ::nanosleep(&rest, nullptr);
     }
 }
 
 void ExitProcess(unsigned exit_code) {
-    posix::FinishOutput();
+    terminal::FinishOutput();
     std::exit(static_cast<int>(exit_code));
 }
 

@@ -8,9 +8,9 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "platform/posix/internal.h"
+#include "platform/terminal/internal.h"
 
-namespace console80::platform::posix {
+namespace console80::platform::terminal {
 
 void ApplyTerminalMode(int, DWORD) {}
 
@@ -28,4 +28,4 @@ void DiscardTypedAhead(int fd) {
 // Nothing stops a module and continues it.
 bool TakeContinued() { return false; }
 
-}  // namespace console80::platform::posix
+}  // namespace console80::platform::terminal

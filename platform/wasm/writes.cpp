@@ -5,9 +5,9 @@
 
 #include <unistd.h>
 
-#include "platform/posix/internal.h"
+#include "platform/terminal/internal.h"
 
-namespace console80::platform::posix {
+namespace console80::platform::terminal {
 
 void WriteAll(int fd, const char* bytes, std::size_t count) {
     while (count > 0) {
@@ -20,4 +20,4 @@ void WriteAll(int fd, const char* bytes, std::size_t count) {
     }
 }
 
-}  // namespace console80::platform::posix
+}  // namespace console80::platform::terminal

@@ -9,7 +9,7 @@
 // with the rest pending, echoed to standard output; a key read takes one byte,
 // a line feed as Enter), so that a piped run gives the same bytes on both.
 
-#include "platform/delivery.h"
+#include "platform/shared/delivery.h"
 #include "platform/windows/internal.h"
 
 namespace console80::platform {

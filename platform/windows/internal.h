@@ -17,9 +17,6 @@
 
 namespace console80::platform::windows {
 
-// The console input mode at start: line input, echo and processed input.
-inline constexpr DWORD line_mode = ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT;
-
 // output.cpp: whether a handle is one of the console's (its mode can be read).
 bool IsConsole(HANDLE handle);
 

@@ -1,6 +1,8 @@
 ; An 8-bit addition that carries out of AL and an 8-bit subtraction that
 ; borrows, on the processor, with a dump of its registers before, between
-; and after them.
+; and after them. What a learner sees here: an 8-bit operation sets the
+; flags by AL alone (CF the carry out of bit 7, ZF for AL = 0), and leaves
+; the rest of EAX as it was.
 %include "console80/console.inc"
 
 section .text

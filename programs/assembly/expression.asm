@@ -3,7 +3,10 @@
 %include "console80/console.inc"
 
 section .data
-global data_base                        ; where the stored data begins
+; data_base marks where this program's data begins: the test that holds the
+; program against its C++ twin reads every address in the dump as an offset
+; from it, wherever the linker put the data.
+global data_base
 data_base:
 val1:   dd 8
 val2:   dd -15

@@ -1,5 +1,7 @@
 ; A 16-bit increment and decrement of AX, on the processor: they set ZF, SF,
-; OF, PF and AF and leave the carry as it was.
+; OF, PF and AF and leave the carry as it was. What a learner sees here:
+; inc and dec are no add and sub of 1, since the carry goes through them
+; unchanged, and the dump's CF is whatever the C runtime left.
 %include "console80/console.inc"
 
 section .text

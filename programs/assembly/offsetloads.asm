@@ -4,7 +4,10 @@
 %include "console80/console.inc"
 
 section .data
-global data_base                        ; where the stored data begins
+; data_base marks where this program's data begins: the test that holds the
+; program against its C++ twin reads every address in the dump as an offset
+; from it, wherever the linker put the data.
+global data_base
 data_base:
 array1: dw 0x1000, 0x2000, 0x3000, 0x4000
 array2: dw -1, -2, -3, -4

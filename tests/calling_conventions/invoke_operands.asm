@@ -43,6 +43,7 @@ word_values: dw 5, 0xFFFF
         align 8
 qword_value: dq 0x1122334455667788
 minus_five:  dq -5
+three:       db 3
 routine operand_table
         dd 0x0BAD0BAD, 0x600DF00D
 
@@ -128,4 +129,20 @@ routine operand_hex64_wide              ; RDX (x86-64), the pair EDX:EAX (i386)
         ret
 routine operand_read_signed64           ; RAX or EDX:EAX, and the carry flag
         invoke ReadSigned64
+        ret
+routine operand_stack_dump              ; the stack of the invoke line
+        push 0x600DF00D
+        push 0x0BAD0BAD
+        invoke ShowCallerStack, 3
+        lea SP_REGISTER, [SP_REGISTER + 2 * WORD_SIZE]
+        ret
+routine operand_stack_dump64            ; its 64-bit slots (x86-64), or none
+        push 0x600DF00D
+        push 0x0BAD0BAD
+%if CONSOLE80_BITS == 64
+        invoke ShowCallerStack64, byte [three]
+%else
+        invoke ShowCallerStack, 0
+%endif
+        lea SP_REGISTER, [SP_REGISTER + 2 * WORD_SIZE]
         ret

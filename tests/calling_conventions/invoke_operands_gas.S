@@ -37,6 +37,7 @@ word_values: .short 5, 0xFFFF
         .p2align 3
 qword_value: .quad 0x1122334455667788
 minus_five:  .quad -5
+three:       .byte 3
 ROUTINE(gas_operand_table)
         .long   0x0BAD0BAD, 0x600DF00D
 
@@ -126,4 +127,20 @@ ROUTINE(gas_operand_hex64_wide)
         ret
 ROUTINE(gas_operand_read_signed64)
         invoke  ReadSigned64
+        ret
+ROUTINE(gas_operand_stack_dump)
+        PUSH    $0x600DF00D
+        PUSH    $0x0BAD0BAD
+        invoke  ShowCallerStack, $3
+        LEA     2*WORD_SIZE(SP_REGISTER), SP_REGISTER
+        ret
+ROUTINE(gas_operand_stack_dump64)
+        PUSH    $0x600DF00D
+        PUSH    $0x0BAD0BAD
+#if defined(__x86_64__)
+        invoke  ShowCallerStack64, byte MEMORY(three)
+#else
+        invoke  ShowCallerStack, $0
+#endif
+        LEA     2*WORD_SIZE(SP_REGISTER), SP_REGISTER
         ret

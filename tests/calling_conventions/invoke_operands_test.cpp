@@ -37,7 +37,9 @@
     void prefix##hex64_ecx(void);          \
     void prefix##hex64_constant(void);     \
     void prefix##hex64_wide(void);         \
-    void prefix##read_signed64(void);
+    void prefix##read_signed64(void);      \
+    void prefix##stack_dump(void);         \
+    void prefix##stack_dump64(void);
 
 extern "C" {
 #if defined(CONSOLE80_TEST_NASM)
@@ -102,6 +104,34 @@ Word LineStack(const CallRecord& run, int pushed) {
     return run.at_call_stack - sizeof(Word) * static_cast<Word>(1 + pushed);
 }
 
+// Two words pushed, then ShowCallerStack, 3: the invoke line's stack.
+std::string StackDump(const CallRecord& run) {
+    const Word line = LineStack(run, 2);
+    const std::uint32_t slots[3] = {0x0BAD0BAD, sizeof(Word) == 8 ? 0u : 0x600DF00Du,
+                                    sizeof(Word) == 8 ? 0x600DF00Du : Low(run.resume)};
+    std::string dump = "\r\n";
+    for (int i = 0; i < 3; ++i) {
+        dump += "  " + Hex(Low(line + 4 * static_cast<Word>(i)), 8) + "  ESP+" +
+                Hex(4 * static_cast<Word>(i), 4) + "=" + Hex(slots[i], 8) + "\r\n";
+    }
+    return dump + "\r\n";
+}
+
+// Then ShowCallerStack64, 3 (x86-64), or ShowCallerStack, 0.
+std::string StackDump64(const CallRecord& run) {
+    if (sizeof(Word) == 4) {
+        return "\r\n\r\n";
+    }
+    const std::uint64_t line = LineStack(run, 2);
+    const std::uint64_t slots[3] = {0x0BAD0BAD, 0x600DF00D, run.resume};
+    std::string dump = "\r\n";
+    for (int i = 0; i < 3; ++i) {
+        dump += "  " + Hex64(line + 8 * static_cast<std::uint64_t>(i)) + "  RSP+" +
+                Hex(8 * static_cast<Word>(i), 4) + "=" + Hex64(slots[i]) + "\r\n";
+    }
+    return dump + "\r\n";
+}
+
 #define OPERAND_CASES(assembler, prefix)                                                         \
     Include {                                                                                    \
         assembler, prefix##text, prefix##table,                                                  \
@@ -160,6 +190,8 @@ Word LineStack(const CallRecord& run, int pushed) {
                  [](const CallRecord&) { return Fixed(Constant64(assembler)); }},                \
                 {"PutHex64 of RDX or EDX:EAX", prefix##hex64_wide,                               \
                  [](const CallRecord&) { return Hex64(Wide()); }},                               \
+                {"ShowCallerStack of the invoke line", prefix##stack_dump, StackDump},           \
+                {"ShowCallerStack64 of the invoke line", prefix##stack_dump64, StackDump64},     \
             },                                                                                   \
             prefix##read_signed64                                                                \
     }

@@ -424,7 +424,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool dumb = (setting & 2) != 0;
     setenv("LANG", locales[eight_bit ? 1 : 0], 1);
     setenv("TERM", dumb ? "dumb" : "xterm", 1);
-    console80::platform::posix::ReadTerminalEnvironment();
+    console80::platform::terminal::ReadTerminalEnvironment();
     capture.bytes.clear();
     capture.limit = (setting & 4) != 0 ? 1 + (setting >> 4) : 0;
     capture.interrupt = (setting & 8) != 0;
@@ -445,7 +445,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // The end of the run: what a text left held goes out, as at the exit.
     const std::size_t exit_from = capture.bytes.size();
-    console80::platform::posix::FinishOutput();
+    console80::platform::terminal::FinishOutput();
 
     const std::string_view stream = capture.bytes;
     const std::vector<Sequence> sequences = ParseStream(stream, eight_bit);

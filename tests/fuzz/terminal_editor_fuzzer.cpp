@@ -24,6 +24,7 @@
 namespace {
 
 namespace posix = console80::platform::posix;
+namespace terminal = console80::platform::terminal;
 using entry_model::Model;
 using entry_model::Op;
 using fake_terminal::Fail;
@@ -334,7 +335,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     t.answer_delay = answers % 3 == 2 ? 100 : 0;
     run = Run{};
     run.model.Start();
-    posix::DropKeysAhead();
+    terminal::DropKeysAhead();
     console80::editing::ClearHistory();
     Schedule(in, width);
     t.on_blocking_read = CheckScreen;
@@ -357,8 +358,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         StartAtCursor();
         run.unsure = false;
         const std::size_t lines_before = t.lines.size();
-        const bool took = posix::TakeEditedLine(0);
-        if (t.mode != posix::line_mode || !t.entered_editing_mode)
+        const bool took = terminal::TakeEditedLine(0);
+        if (t.mode != console80::platform::line_mode || !t.entered_editing_mode)
             Fail("the mode found is not put back");
         const int leaving_before = t.leaving_writes;
         posix::LeaveEditedEntry();

@@ -221,22 +221,22 @@ TEST(PosixClockTest, BreaksDownAMomentAfter2038) {
     const long nanoseconds = 789'000'000;
     const ScopedZone zone("XYZ-5:45");
     struct Case {
-        console80::platform::posix::Zone zone;
+        console80::platform::terminal::Zone zone;
         SYSTEMTIME expected;
     };
     const Case cases[] = {
-        {console80::platform::posix::Zone::kUtc, {2040, 2, 3, 29, 12, 34, 56, 789}},
-        {console80::platform::posix::Zone::kLocal, {2040, 2, 3, 29, 18, 19, 56, 789}},
+        {console80::platform::terminal::Zone::kUtc, {2040, 2, 3, 29, 12, 34, 56, 789}},
+        {console80::platform::terminal::Zone::kLocal, {2040, 2, 3, 29, 18, 19, 56, 789}},
     };
     for (const Case& c : cases) {
         SYSTEMTIME time{};
-        console80::platform::posix::SystemTimeAt(seconds, nanoseconds, c.zone, &time);
+        console80::platform::terminal::SystemTimeAt(seconds, nanoseconds, c.zone, &time);
         EXPECT_EQ(Show(time), Show(c.expected));
         EXPECT_EQ(time.wDayOfWeek, c.expected.wDayOfWeek) << Show(c.expected);
     }
     SYSTEMTIME utc{};
-    console80::platform::posix::SystemTimeAt(seconds, nanoseconds,
-                                             console80::platform::posix::Zone::kUtc, &utc);
+    console80::platform::terminal::SystemTimeAt(seconds, nanoseconds,
+                                                console80::platform::terminal::Zone::kUtc, &utc);
     EXPECT_EQ(static_cast<std::int64_t>(Convert(utc).ticks),
               UnixSecondsAsTicks(seconds) + nanoseconds / 100);
 }
@@ -269,7 +269,7 @@ TEST(PosixDeadlineTest, ADeadlineIsTheMomentPlusTheMilliseconds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ShowMoment(c.now) + " + " + std::to_string(c.milliseconds) + " ms");
-        EXPECT_EQ(ShowMoment(console80::platform::posix::DeadlineFrom(c.now, c.milliseconds)),
+        EXPECT_EQ(ShowMoment(console80::platform::terminal::DeadlineFrom(c.now, c.milliseconds)),
                   ShowMoment(c.deadline));
     }
 }
@@ -298,7 +298,7 @@ TEST(PosixDeadlineTest, TheTimeLeftIsRoundedUpToWholeMilliseconds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ShowMoment(c.now) + " to " + ShowMoment(c.deadline));
-        EXPECT_EQ(console80::platform::posix::MillisecondsBetween(c.now, c.deadline), c.left_ms);
+        EXPECT_EQ(console80::platform::terminal::MillisecondsBetween(c.now, c.deadline), c.left_ms);
     }
 }
 
@@ -307,8 +307,8 @@ TEST(PosixDeadlineTest, TheTimeLeftIsRoundedUpToWholeMilliseconds) {
 TEST(PosixDeadlineTest, ADeadlineOnTheClockLeavesItsTimeAtMost) {
     for (const DWORD milliseconds : {0u, 1u, 999u, 1000u, 60'000u}) {
         SCOPED_TRACE(milliseconds);
-        const timespec deadline = console80::platform::posix::DeadlineAfter(milliseconds);
-        const int left = console80::platform::posix::MillisecondsUntil(deadline);
+        const timespec deadline = console80::platform::terminal::DeadlineAfter(milliseconds);
+        const int left = console80::platform::terminal::MillisecondsUntil(deadline);
         EXPECT_LE(left, static_cast<int>(milliseconds));
         EXPECT_GE(left, 0);
         if (milliseconds == 60'000u) {

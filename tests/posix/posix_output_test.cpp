@@ -25,6 +25,7 @@
 #include <console80/console.h>
 #include "platform/platform.h"
 #include "tests/posix/write_calls.h"
+#include "tests/support/pty_child.h"
 
 // The most bytes one write(2) of this process takes: 0 for no limit. A child
 // that sets it finds every write of the library's cut short.
@@ -69,31 +70,8 @@ struct ChildRun {
     std::string output;
 };
 
-// How the parent reads what the child writes: `takes` bytes at a time, and
-// `before_reading` first, with the child running and nothing read yet; then
-// `after_each_read`, which may act on the child as its output arrives.
-struct Reader {
-    std::size_t takes = 4096;
-    std::function<void(pid_t child, int fd)> before_reading;
-    std::function<void(pid_t child, const std::string& so_far)> after_each_read;
-};
-
-std::string ReadAll(int fd, pid_t child = 0, const Reader& reader = {}) {
-    std::string bytes;
-    if (reader.before_reading) reader.before_reading(child, fd);
-    std::vector<char> chunk(reader.takes);
-    for (;;) {
-        if (reader.after_each_read && !bytes.empty()) reader.after_each_read(child, bytes);
-        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-        if (got > 0) {
-            bytes.append(chunk.data(), static_cast<std::size_t>(got));
-        } else if (got < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return bytes;  // end of file, or EIO once the pty's child has gone
-        }
-    }
-}
+using Reader = test_support::PtyReader;
+using test_support::ReadUntilClosed;
 
 int Reap(pid_t child) {
     int status = 0;
@@ -127,27 +105,13 @@ void DescribeTerminal(const Environment& environment) {
 // terminal received. Output processing is off, so the bytes arrive as written.
 ChildRun OnTerminal(const std::function<void()>& body, const Environment& environment = {},
                     const Reader& reader = {}) {
-    int master = -1;
-    winsize size{25, 80, 0, 0};
-    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
-    if (child < 0) {
-        if (std::getenv("CI") != nullptr) ADD_FAILURE() << "no pseudo-terminal in CI";
-        return {};
-    }
-    if (child == 0) {
-        termios mode{};
-        ::tcgetattr(STDOUT_FILENO, &mode);
-        mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-        ::tcsetattr(STDOUT_FILENO, TCSANOW, &mode);
-        DescribeTerminal(environment);
-        body();
-        console80::platform::ExitProcess(0);
-    }
-    ChildRun run;
-    run.output = ReadAll(master, child, reader);
-    run.exit_status = Reap(child);
-    ::close(master);
-    return run;
+    const test_support::PtyRun run = test_support::RunOnPty(
+        [&] {
+            DescribeTerminal(environment);
+            body();
+        },
+        {}, reader);
+    return {run.exit_status, run.output};
 }
 
 // Runs body in a child whose stdout is a pipe.
@@ -164,7 +128,7 @@ ChildRun OnPipe(const std::function<void()>& body, const Reader& reader = {}) {
     }
     ::close(ends[1]);
     ChildRun run;
-    run.output = ReadAll(ends[0], child, reader);
+    run.output = ReadUntilClosed(ends[0], child, reader);
     run.exit_status = Reap(child);
     ::close(ends[0]);
     return run;

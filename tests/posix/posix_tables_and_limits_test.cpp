@@ -23,6 +23,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/internal.h"
+#include "tests/support/pty_child.h"
 
 namespace {
 
@@ -39,49 +40,18 @@ void Write(std::string_view bytes) {
         static_cast<console80::platform::DWORD>(bytes.size()), nullptr, nullptr);
 }
 
-std::string ReadAll(int fd) {
-    std::string bytes;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got > 0) {
-            bytes.append(chunk, static_cast<std::size_t>(got));
-        } else if (got < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return bytes;  // EIO once the child has gone
-        }
-    }
-}
-
 // What an xterm (or the given TERM) with a UTF-8 locale on an 80 x 25 screen
 // receives from body, output processing off.
 std::string ShownOnTerminal(const std::function<void()>& body, const char* term = "xterm") {
-    int master = -1;
-    winsize size{25, 80, 0, 0};
-    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
-    if (child < 0) {
-        ADD_FAILURE() << "no pseudo-terminal";
-        return {};
-    }
-    if (child == 0) {
-        termios mode{};
-        ::tcgetattr(STDOUT_FILENO, &mode);
-        mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-        ::tcsetattr(STDOUT_FILENO, TCSANOW, &mode);
+    const test_support::PtyRun run = test_support::RunOnPty([&] {
         ::unsetenv("LC_ALL");
         ::unsetenv("LC_CTYPE");
         ::setenv("LANG", "C.UTF-8", 1);
         ::setenv("TERM", term, 1);
         body();
-        console80::platform::ExitProcess(0);
-    }
-    std::string shown = ReadAll(master);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ::close(master);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    return shown;
+    });
+    EXPECT_TRUE(WIFEXITED(run.exit_status) && WEXITSTATUS(run.exit_status) == 0);
+    return run.output;
 }
 
 // Splits what followed each '|' mark.
@@ -262,8 +232,8 @@ TEST(PosixTablesAndLimitsTest, ALeapSecondIsGivenAsSecondFiftyNine) {
         if (fields.tm_sec == 60) leap = at;
     }
     console80::platform::SYSTEMTIME time{};
-    using console80::platform::posix::Zone;
-    if (leap != 0) console80::platform::posix::SystemTimeAt(leap, 0, Zone::kLocal, &time);
+    using console80::platform::terminal::Zone;
+    if (leap != 0) console80::platform::terminal::SystemTimeAt(leap, 0, Zone::kLocal, &time);
     if (zone_before != nullptr) {
         ::setenv("TZ", kept.c_str(), 1);
     } else {
@@ -288,7 +258,7 @@ TEST(PosixTablesAndLimitsTest, TheTimeLeftBeforeADeadlineIsRoundedUpToAMilliseco
         timespec deadline{};
         ::clock_gettime(CLOCK_MONOTONIC, &deadline);
         deadline.tv_sec += 10;
-        const int left = console80::platform::posix::MillisecondsUntil(deadline);
+        const int left = console80::platform::terminal::MillisecondsUntil(deadline);
         EXPECT_LE(left, 10000);
         most = left > most ? left : most;
     }
@@ -297,17 +267,17 @@ TEST(PosixTablesAndLimitsTest, TheTimeLeftBeforeADeadlineIsRoundedUpToAMilliseco
     timespec passed{};
     ::clock_gettime(CLOCK_MONOTONIC, &passed);
     passed.tv_sec -= 1;
-    EXPECT_EQ(console80::platform::posix::MillisecondsUntil(passed), 0);
+    EXPECT_EQ(console80::platform::terminal::MillisecondsUntil(passed), 0);
 }
 
 // A deadline whose milliseconds carry into the next second is still a valid
 // time: its nanoseconds stay below one second, and it lies that far ahead.
 TEST(PosixTablesAndLimitsTest, ADeadlineCarriesItsMillisecondsIntoSeconds) {
     for (const console80::platform::DWORD milliseconds : {0u, 1u, 999u, 1000u, 1999u, 61001u}) {
-        const timespec deadline = console80::platform::posix::DeadlineAfter(milliseconds);
+        const timespec deadline = console80::platform::terminal::DeadlineAfter(milliseconds);
         EXPECT_GE(deadline.tv_nsec, 0L);
         EXPECT_LT(deadline.tv_nsec, 1000000000L) << milliseconds << " ms";
-        const int left = console80::platform::posix::MillisecondsUntil(deadline);
+        const int left = console80::platform::terminal::MillisecondsUntil(deadline);
         EXPECT_LE(left, static_cast<int>(milliseconds)) << milliseconds << " ms";
         EXPECT_GE(left + 1000, static_cast<int>(milliseconds)) << milliseconds << " ms";
     }

@@ -7,16 +7,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/delivery.h"
+#include "platform/shared/delivery.h"
 
 namespace fake {
 namespace {
 
 namespace editing = console80::editing;
 
-constexpr DWORD line_mode = console80::platform::ENABLE_PROCESSED_INPUT |
-                            console80::platform::ENABLE_LINE_INPUT |
-                            console80::platform::ENABLE_ECHO_INPUT;
+using console80::platform::line_mode;
 
 struct Arrival {
     unsigned char byte;
@@ -84,10 +82,7 @@ bool TakeEditedLine(HANDLE input) {
     Screen& screen = TheScreen();
     editing::Begin(settings, screen.Cursor().X, screen.Width(), KeepDrawing);
     editing::ByteSource source{input, NextEditedByte};
-    editing::Outcome outcome = editing::Outcome::kGoesOn;
-    while (outcome == editing::Outcome::kGoesOn) {
-        outcome = editing::Apply(editing::ReadKeyPress(source, settings));
-    }
+    const editing::Outcome outcome = editing::EditEntry(source);
     PutBack(source.held);
     if (outcome != editing::Outcome::kDone) {
         return false;
@@ -102,12 +97,8 @@ bool TakeEditedLine(HANDLE input) {
 }
 
 bool TakeInput(HANDLE input) {
-    if ((TheInput().mode & console80::platform::ENABLE_LINE_INPUT) != 0) {
-        return IsTerminal() ? TakeEditedLine(input)
-                            : console80::platform::delivery::TakeScriptLine(input);
-    }
-    return console80::platform::delivery::TakeKey(
-        input, IsTerminal() ? NextTerminalByte : console80::platform::delivery::NextScriptByte);
+    return console80::platform::delivery::TakeInputIn(input, TheInput().mode, IsTerminal(),
+                                                      {TakeEditedLine, NextTerminalByte});
 }
 
 }  // namespace

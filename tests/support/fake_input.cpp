@@ -7,9 +7,7 @@
 namespace fake {
 namespace {
 
-constexpr DWORD line_mode = console80::platform::ENABLE_PROCESSED_INPUT |
-                            console80::platform::ENABLE_LINE_INPUT |
-                            console80::platform::ENABLE_ECHO_INPUT;
+using console80::platform::line_mode;
 
 struct Keyboard {
     std::string waiting;             // typed, not yet read

@@ -14,10 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/delivery.h"
-#include "platform/editing/characters.h"
 #include "platform/posix/borrowed_signals.h"
 #include "platform/posix/internal.h"
+#include "platform/shared/characters.h"
+#include "platform/shared/delivery.h"
 
 namespace fake_terminal {
 namespace {
@@ -26,7 +26,7 @@ namespace posix = console80::platform::posix;
 
 struct Seen {
     bool resized = false;
-    bool resumed = false;
+    bool handled = false;
     bool continued = false;
     bool stopped = false;
 };
@@ -153,9 +153,9 @@ bool Deliver(const SignalAt& signal) {
             break;
         case Signal::kContinue: seen.continued = true; break;
         case Signal::kHandlerWrote: HandlerWrites("[U]"); break;
-        case Signal::kBorrowedSilent: seen.resumed = true; break;
+        case Signal::kBorrowedSilent: seen.handled = true; break;
         case Signal::kBorrowedWrote:
-            seen.resumed = true;
+            seen.handled = true;
             HandlerWrites("[B]");
             break;
         case Signal::kInterrupted: break;
@@ -212,7 +212,7 @@ void Reset(int width) {
     Terminal& t = The();
     t = Terminal{};
     t.screen.width = width;
-    t.mode = posix::line_mode;
+    t.mode = console80::platform::line_mode;
     seen = Seen{};
     gathered.clear();
     tracked = {};
@@ -380,6 +380,13 @@ int TerminalModeOf(int, termios* mode) {
     return 0;
 }
 
+}  // namespace posix
+
+namespace terminal {
+
+using fake_terminal::Fail;
+using fake_terminal::The;
+
 OutputCall::OutputCall() : interrupts_(The().output_call_depth > 0), saved_errno_(errno) {
     ++The().output_call_depth;
 }
@@ -395,7 +402,7 @@ OutputCall::~OutputCall() {
     errno = saved_errno_;
 }
 
-void Emit(int fd, const char* bytes, std::size_t count) {
+void Gather(int fd, const char* bytes, std::size_t count) {
     if (fd != 1) Fail("the drawing to another descriptor than standard output");
     fake_terminal::gathered.append(bytes, count);
 }
@@ -416,11 +423,26 @@ int TerminalColumns(int) { return The().screen.width; }
 editing::RowPosition TrackedCursor() { return fake_terminal::tracked; }
 void TrackCursorAt(editing::RowPosition position) { fake_terminal::tracked = position; }
 
+}  // namespace terminal
+
+namespace posix {
+
 void EnterLineEditingMode(int) {
     The().entered_editing_mode = true;
     The().mode = ENABLE_PROCESSED_INPUT;
 }
+}  // namespace posix
+
+namespace terminal {
+
+using fake_terminal::Fail;
+using fake_terminal::The;
+
 void ApplyTerminalMode(int, DWORD mode) { The().mode = mode; }
+
+}  // namespace terminal
+
+namespace posix {
 
 sigset_t BorrowedSignalSet() {
     sigset_t signals;
@@ -430,18 +452,25 @@ sigset_t BorrowedSignalSet() {
 
 bool AnySignalSeen() {
     const auto& s = fake_terminal::seen;
-    return s.resized || s.resumed || s.continued || s.stopped;
+    return s.resized || s.handled || s.continued || s.stopped;
 }
 
 SignalsSeen TakeSignalsSeen() {
     SignalsSeen taken;
     taken.resized = fake_terminal::seen.resized;
-    taken.resumed = fake_terminal::seen.resumed;
+    taken.handled = fake_terminal::seen.handled;
     taken.continued = fake_terminal::seen.continued;
     taken.stopped = fake_terminal::seen.stopped;
     fake_terminal::seen = {};
     return taken;
 }
+
+}  // namespace posix
+
+namespace terminal {
+
+using fake_terminal::Fail;
+using fake_terminal::The;
 
 timespec DeadlineAfter(DWORD milliseconds) {
     const long at = The().now + static_cast<long>(milliseconds);
@@ -454,5 +483,5 @@ int MillisecondsUntil(const timespec& deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-}  // namespace posix
+}  // namespace terminal
 }  // namespace console80::platform

@@ -10,18 +10,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace test_support {
-namespace {
 
-// Until end of file, or EIO once the child has gone and the terminal hung up.
-std::string ReadUntilClosed(int fd) {
+std::string ReadUntilClosed(int fd, pid_t child, const PtyReader& reader) {
     std::string bytes;
-    char chunk[4096];
+    if (reader.before_reading) reader.before_reading(child, fd);
+    std::vector<char> chunk(reader.takes);
     for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (reader.after_each_read && !bytes.empty()) reader.after_each_read(child, bytes);
+        const ssize_t got = ::read(fd, chunk.data(), chunk.size());
         if (got > 0) {
-            bytes.append(chunk, static_cast<std::size_t>(got));
+            bytes.append(chunk.data(), static_cast<std::size_t>(got));
         } else if (got < 0 && errno == EINTR) {
             continue;
         } else {
@@ -30,9 +31,7 @@ std::string ReadUntilClosed(int fd) {
     }
 }
 
-}  // namespace
-
-PtyRun RunOnPty(const std::function<void()>& body, PtyShape shape) {
+PtyRun RunOnPty(const std::function<void()>& body, PtyShape shape, const PtyReader& reader) {
     int master = -1;
     winsize size{shape.rows, shape.columns, 0, 0};
     // Nothing of this process's buffered output may come out of the child.
@@ -51,7 +50,7 @@ PtyRun RunOnPty(const std::function<void()>& body, PtyShape shape) {
         std::exit(0);
     }
     PtyRun run;
-    run.output = ReadUntilClosed(master);
+    run.output = ReadUntilClosed(master, child, reader);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/editing/key_decoding.h"
+#include "platform/shared/key_decoding.h"
 #include "tests/unit/editing_keys.h"
 
 namespace {

@@ -8,6 +8,13 @@
 // needs it. Held output (on a pipe or a file) is written out at exit: a program
 // ends by returning from main or calling exit().
 //
+// The library is for one thread. A signal handler may call PutText,
+// PutNewline, PutChar, MoveCursor, SetTextAttribute, ClearScreen and PauseMs,
+// and no other routine: what it writes during one of the program's output
+// calls comes out right after that call, whole, and errno is left as found.
+// The number routines, the dumps and the input routines share static buffers
+// with the program's own calls.
+//
 // One header for C (C99 or later) and C++ (C++17 or later): the same
 // declarations, the same records and the same link names in both.
 #ifndef CONSOLE80_CONSOLE_H
@@ -214,6 +221,26 @@ CONSOLE80_API void ShowCallerRegisters(void);
 // with every general register and every bit of the flags word as they were.
 #if defined(__x86_64__)
 CONSOLE80_API void ShowCallerRegisters64(void);
+#endif
+// The caller's own stack (x86): count 32-bit slots from the caller's stack
+// pointer as it was before the call (on i386 above the count it pushed), one
+// a line: "  ", the slot's address in 8 digits (the low half on x86-64),
+// "  ESP+" and the offset in at least 4 digits, "=", the slot in 8 digits,
+// CR LF; the lines framed by CR LF. ShowCallerStack64 (x86-64) does the same
+// with 64-bit slots, 16-digit addresses and values and "  RSP+".
+// ShowCallerFloatRegisters writes the x87 stack (ST0 to ST7, each as a
+// number or "empty" by the tag word, with its 80 bits in hexadecimal), the
+// control, status and tag words, TOP, MXCSR and XMM0 to XMM7 (XMM15 on
+// x86-64) as four 32-bit lanes. Each returns with every general register,
+// every bit of the flags word and the x87, SSE and AVX state as they were;
+// any stack alignment will do. ShowCallerRegisters and ShowCallerRegisters64
+// keep the x87, SSE and AVX state too.
+#if defined(__i386__) || defined(__x86_64__)
+CONSOLE80_API void ShowCallerStack(uint32_t count);
+CONSOLE80_API void ShowCallerFloatRegisters(void);
+#endif
+#if defined(__x86_64__)
+CONSOLE80_API void ShowCallerStack64(uint32_t count);
 #endif
 
 // ------------------------------------------------------------------ Text

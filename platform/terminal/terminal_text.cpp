@@ -34,12 +34,12 @@
 // attribute changes write nothing, as a console refuses them on a handle that
 // is not a console.
 
-#include "platform/posix/internal.h"
-#include "platform/posix/signal_shared.h"
-#include "platform/posix/terminal_sequences.h"
+#include "platform/terminal/internal.h"
+#include "platform/terminal/signal_shared.h"
+#include "platform/terminal/terminal_sequences.h"
 
 namespace console80::platform {
-namespace posix {
+namespace terminal {
 namespace {
 
 // What the layer knows of the terminal: the colour it last sent, and where the
@@ -68,13 +68,13 @@ struct TerminalState {
 TerminalState terminal;
 
 // Escape sequences are whole units: nothing held back may join them.
-void EmitSequence(int fd, const Sequence& sequence) {
+void GatherSequence(int fd, const Sequence& sequence) {
     ReleaseHeldLead(fd);
-    Emit(fd, sequence.bytes, sequence.length);
+    Gather(fd, sequence.bytes, sequence.length);
 }
 
 void PlaceCursor(int fd, int row, int column) {
-    EmitSequence(fd, CursorTo(row, column));
+    GatherSequence(fd, CursorTo(row, column));
     terminal.cursor_known = true;
     terminal.row = row;
     terminal.column = column;
@@ -138,7 +138,7 @@ bool EraseLooksLikeBlanks() {
 
 // Blanks written from the top left over at least min(2000, cells) cells: the
 // screen as they leave it, without a scroll. True when handled.
-bool EmitBlanksFromTheTop(int fd, const unsigned char* bytes, std::size_t count) {
+bool EraseForBlanksFromTheTop(int fd, const unsigned char* bytes, std::size_t count) {
     if (!terminal.cursor_known || terminal.row != 0 || terminal.column != 0 || count < 2 ||
         !AllBlanks(bytes, count)) {
         return false;
@@ -152,7 +152,7 @@ bool EmitBlanksFromTheTop(int fd, const unsigned char* bytes, std::size_t count)
     if (!EraseLooksLikeBlanks()) {
         // A screenful at most: the next blank would scroll.
         const std::size_t written = count < cells ? count : cells;
-        Emit(fd, reinterpret_cast<const char*>(bytes), written);
+        Gather(fd, reinterpret_cast<const char*>(bytes), written);
         terminal.cursor_known = false;
         const bool row_filled = written % static_cast<std::size_t>(size.columns) == 0;
         TrackCursorAt({row_filled
@@ -164,12 +164,12 @@ bool EmitBlanksFromTheTop(int fd, const unsigned char* bytes, std::size_t count)
     Sequence erase;
     if (count >= cells) {
         erase.Add("\x1b[J");
-        EmitSequence(fd, erase);
+        GatherSequence(fd, erase);
     } else {
         const int last = static_cast<int>(count) - 1;
         terminal.place_cursor(fd, last / size.columns, last % size.columns);
         erase.Add("\x1b[1J");
-        EmitSequence(fd, erase);
+        GatherSequence(fd, erase);
     }
     // The console leaves the cursor past the last blank, on the row below the
     // full ones; blanks that fill the screen leave that row at the bottom, the
@@ -198,13 +198,13 @@ unsigned long TerminalOutputCount() { return output_operations.Read(); }
 
 int TerminalColumns(int fd) { return SizeOf(fd).columns; }
 
-void EmitForTerminal(int fd, const unsigned char* bytes, std::size_t count) {
+void WriteForTerminal(int fd, const unsigned char* bytes, std::size_t count) {
     CountOutputOperation();
     BeginTerminalOutput(fd);
     Settle();
     if (terminal.blanks_from_the_top == nullptr ||
         !terminal.blanks_from_the_top(fd, bytes, count)) {
-        EmitTranslated(fd, bytes, count);
+        GatherTranslated(fd, bytes, count);
         TrackText(bytes, count);
         if (count > 0) {
             terminal.cursor_known = false;
@@ -241,7 +241,9 @@ BOOL MoveTerminalCursor(int fd, COORD position) {
     }
     CountOutputOperation();
     terminal.place_cursor = PlaceCursor;
-    terminal.blanks_from_the_top = EmitBlanksFromTheTop;
+    // Reached only through this pointer (EraseForBlanksFromTheTop), so that a
+    // program that never moves the cursor links none of it.
+    terminal.blanks_from_the_top = EraseForBlanksFromTheTop;
     BeginTerminalOutput(fd);
     // Where the cursor already stands after an erase, nothing needs sending.
     const bool already_there = terminal.settle_pending && terminal.cursor_known &&
@@ -265,41 +267,41 @@ BOOL SetTerminalColour(int fd, WORD attribute) {
     UseOutput(fd);
     const Sequence whole = WholeColour(attribute);
     if (!terminal.colour_sent || continued) {
-        EmitSequence(fd, whole);
+        GatherSequence(fd, whole);
     } else {
         const Sequence change = ColourChange(terminal.colour, attribute);
         if (change.length > 0) {
-            EmitSequence(fd, change.length <= whole.length ? change : whole);
+            GatherSequence(fd, change.length <= whole.length ? change : whole);
         }
     }
     terminal.colour_sent = true;
     terminal.colour = attribute;
-    terminal.send_colour_again = [](int out) { EmitSequence(out, WholeColour(terminal.colour)); };
+    terminal.send_colour_again = [](int out) { GatherSequence(out, WholeColour(terminal.colour)); };
     SendGathered();
     return 1;
 }
 
 WORD TerminalColourInEffect() { return terminal.colour_sent ? terminal.colour : 0x07; }
-}  // namespace posix
+}  // namespace terminal
 
 BOOL SetConsoleCursorPosition(HANDLE handle, COORD position) {
     const int fd = static_cast<int>(handle);
-    const posix::OutputCall call;
+    const terminal::OutputCall call;
     if (call.Interrupts()) {
-        posix::HoldCursorMove(fd, position);
+        terminal::HoldCursorMove(fd, position);
         return 1;
     }
-    return posix::MoveTerminalCursor(fd, position);
+    return terminal::MoveTerminalCursor(fd, position);
 }
 
 BOOL SetConsoleTextAttribute(HANDLE handle, WORD attribute) {
     const int fd = static_cast<int>(handle);
-    const posix::OutputCall call;
+    const terminal::OutputCall call;
     if (call.Interrupts()) {
-        posix::HoldColour(fd, attribute);
+        terminal::HoldColour(fd, attribute);
         return 1;
     }
-    return posix::SetTerminalColour(fd, attribute);
+    return terminal::SetTerminalColour(fd, attribute);
 }
 
 }  // namespace console80::platform

@@ -2,8 +2,8 @@
 // every platform: the pending rest of a read, the script read from a file or a
 // pipe, and the decoding of a key read. The raw reads are each platform's.
 
-#include "platform/delivery.h"
-#include "platform/editing/key_decoding.h"
+#include "platform/shared/delivery.h"
+#include "platform/shared/key_decoding.h"
 
 namespace console80::platform::delivery {
 namespace {
@@ -174,6 +174,13 @@ bool TakeKey(HANDLE input, int (*next_byte)(HANDLE, int)) {
     }
     PresentKey(static_cast<unsigned char>(key));
     return true;
+}
+
+bool TakeInputIn(HANDLE input, DWORD mode, bool is_terminal, const TerminalInput& terminal) {
+    if ((mode & ENABLE_LINE_INPUT) != 0) {
+        return is_terminal ? terminal.take_line(input) : TakeScriptLine(input);
+    }
+    return TakeKey(input, is_terminal ? terminal.next_byte : NextScriptByte);
 }
 
 }  // namespace console80::platform::delivery

@@ -19,9 +19,9 @@
 
 #include <unistd.h>
 
-#include "platform/posix/internal.h"
+#include "platform/terminal/internal.h"
 
-namespace console80::platform::posix {
+namespace console80::platform::terminal {
 namespace {
 
 constexpr std::size_t pending_room = 4096;
@@ -214,4 +214,4 @@ void TrackText(const unsigned char* bytes, std::size_t count) {
     }
 }
 
-}  // namespace console80::platform::posix
+}  // namespace console80::platform::terminal

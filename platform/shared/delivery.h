@@ -47,4 +47,15 @@ int NextScriptByte(HANDLE input, int wait_ms);
 // 27 and Alt with a key gives the key. False at the end of input.
 bool TakeKey(HANDLE input, int (*next_byte)(HANDLE input, int wait_ms));
 
+// How a terminal's input is taken in: a line read in line mode, and the next
+// byte of a key read (-1 when none comes within wait_ms).
+struct TerminalInput {
+    bool (*take_line)(HANDLE input);
+    int (*next_byte)(HANDLE input, int wait_ms);
+};
+// Takes input in as the console mode asks, a line or a key: from a terminal
+// through `terminal`, from anything else as its script. False at the end of
+// input.
+bool TakeInputIn(HANDLE input, DWORD mode, bool is_terminal, const TerminalInput& terminal);
+
 }  // namespace console80::platform::delivery

@@ -6,7 +6,7 @@
 // its own output by them. The width tables are reached through ColumnsOf
 // alone, so that only a program that measures characters carries them.
 
-#include "platform/editing/characters.h"
+#include "platform/shared/characters.h"
 
 #include <cstring>
 

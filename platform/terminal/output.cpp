@@ -15,10 +15,10 @@
 
 #include <unistd.h>
 
-#include "platform/posix/internal.h"
+#include "platform/terminal/internal.h"
 
 namespace console80::platform {
-namespace posix {
+namespace terminal {
 namespace {
 
 // Room for the translation of any line that the input side echoes (4095
@@ -65,7 +65,7 @@ void UseOutput(int fd) {
     }
 }
 
-void Emit(int fd, const char* bytes, std::size_t count) {
+void Gather(int fd, const char* bytes, std::size_t count) {
     UseOutput(fd);
     while (count > 0) {
         if (output.used == sizeof output_bytes) {
@@ -91,9 +91,9 @@ bool ReleaseHeldText() { return ReleaseHeldLead(output.fd); }
 
 void WriteText(int fd, const void* bytes, std::size_t count) {
     if (IsTerminal(fd)) {
-        EmitForTerminal(fd, static_cast<const unsigned char*>(bytes), count);
+        WriteForTerminal(fd, static_cast<const unsigned char*>(bytes), count);
     } else {
-        Emit(fd, static_cast<const char*>(bytes), count);
+        Gather(fd, static_cast<const char*>(bytes), count);
     }
 }
 
@@ -116,7 +116,7 @@ void FinishOutput() {
     }
 }
 
-}  // namespace posix
+}  // namespace terminal
 
 HANDLE GetStdHandle(DWORD which) {
     if (which == STD_INPUT_HANDLE) {
@@ -131,11 +131,11 @@ HANDLE GetStdHandle(DWORD which) {
 BOOL WriteConsoleA(HANDLE handle, const void* bytes, DWORD count, DWORD* written, void*) {
     const int fd = static_cast<int>(handle);
     {
-        const posix::OutputCall call;
+        const terminal::OutputCall call;
         if (call.Interrupts()) {
-            posix::HoldText(fd, bytes, count);
+            terminal::HoldText(fd, bytes, count);
         } else {
-            posix::WriteText(fd, bytes, count);
+            terminal::WriteText(fd, bytes, count);
         }
     }
     if (written != nullptr) {

@@ -3,7 +3,7 @@
 // the system's (arguments.cpp).
 
 #include <console80/console.h>
-#include "platform/posix/internal.h"
+#include "platform/terminal/internal.h"
 
 namespace console80::platform {
 namespace {
@@ -15,7 +15,7 @@ char command_line[CONSOLE80_COMMAND_LINE_MAX + 1];
 // is empty, is put in double quotes so it reads as one.
 void BuildCommandLine() {
     static char raw[sizeof command_line];
-    const std::size_t length = posix::ReadArguments(raw, sizeof raw);
+    const std::size_t length = terminal::ReadArguments(raw, sizeof raw);
     std::size_t out = 0;
     const std::size_t limit = sizeof command_line - 1;
     auto put = [&](char c) {

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "platform/posix/internal.h"
+#include "platform/terminal/internal.h"
 
-namespace console80::platform::posix {
+namespace console80::platform::terminal {
 namespace {
 
 char LowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -91,4 +91,4 @@ bool TerminalIsDumb() { return Traits().dumb; }
 
 bool TerminalIsEightBit() { return Traits().eight_bit; }
 
-}  // namespace console80::platform::posix
+}  // namespace console80::platform::terminal

@@ -2,9 +2,9 @@
 // page 437 glyphs in UTF-8, and the bytes that each kind of terminal takes
 // apart. What is done with them lives in text_translation.cpp.
 
-#include "platform/posix/text_tables.h"
+#include "platform/terminal/text_tables.h"
 
-namespace console80::platform::posix {
+namespace console80::platform::terminal {
 namespace {
 
 // UTF-8 of the code page 437 glyph of each byte below 0x20; NUL is a blank cell.
@@ -61,4 +61,4 @@ constinit const SpecialBytes special_bytes = [] {
     return table;
 }();
 
-}  // namespace console80::platform::posix
+}  // namespace console80::platform::terminal

@@ -3,9 +3,9 @@
 // caller's; a key read of the console's kind takes only the character of a
 // key (platform/delivery.cpp), the line editor takes every key.
 
-#include "platform/editing/key_decoding.h"
+#include "platform/shared/key_decoding.h"
 
-#include "platform/editing/characters.h"
+#include "platform/shared/characters.h"
 
 namespace console80::editing {
 namespace {

@@ -19,8 +19,8 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include "platform/delivery.h"
-#include "platform/posix/internal.h"
+#include "platform/shared/delivery.h"
+#include "platform/terminal/internal.h"
 
 namespace console80::platform {
 namespace delivery {
@@ -31,10 +31,11 @@ namespace {
 // lengthens nor shortens the wait.
 bool Readable(HANDLE input, int wait_ms) {
     pollfd readable{static_cast<int>(input), POLLIN, 0};
-    const timespec deadline = posix::DeadlineAfter(wait_ms < 0 ? 0 : static_cast<DWORD>(wait_ms));
+    const timespec deadline =
+        terminal::DeadlineAfter(wait_ms < 0 ? 0 : static_cast<DWORD>(wait_ms));
     for (;;) {
         const int result =
-            ::poll(&readable, 1, wait_ms < 0 ? -1 : posix::MillisecondsUntil(deadline));
+            ::poll(&readable, 1, wait_ms < 0 ? -1 : terminal::MillisecondsUntil(deadline));
         if (result >= 0 || errno != EINTR) {
             return result > 0;
         }
@@ -48,10 +49,10 @@ bool Readable(HANDLE input, int wait_ms) {
 std::size_t ReadSome(HANDLE input, char* bytes, std::size_t room) {
     const int fd = static_cast<int>(input);
     if (!Readable(input, 0)) {
-        posix::FlushOutput();
+        terminal::FlushOutput();
     }
     for (;;) {
-        const ssize_t got = posix::RetryOnInterrupt([&] { return ::read(fd, bytes, room); });
+        const ssize_t got = terminal::RetryOnInterrupt([&] { return ::read(fd, bytes, room); });
         if (got > 0) {
             return static_cast<std::size_t>(got);
         }
@@ -70,13 +71,13 @@ bool WaitReadable(HANDLE input, int wait_ms) {
     if (wait_ms == 0) {
         return false;
     }
-    posix::FlushOutput();
+    terminal::FlushOutput();
     return Readable(input, wait_ms);
 }
 
 }  // namespace delivery
 
-namespace posix {
+namespace terminal {
 namespace {
 
 using delivery::line_limit;
@@ -86,7 +87,8 @@ DWORD console_mode = line_mode;
 // The terminal delivers one edited line per read, with its LF, or without it
 // after Ctrl+D. Either way the cursor must end on the next row, as after the
 // terminal's echo of Enter, which a file on standard output never sees.
-bool TakeTerminalLine(int fd) {
+bool TakeTerminalLine(HANDLE input) {
+    const int fd = static_cast<int>(input);
     if (EditsLines(fd)) {
         return TakeEditedLine(fd);
     }
@@ -119,24 +121,20 @@ int NextTerminalByte(HANDLE input, int wait_ms) {
 }
 
 bool TakeInput(HANDLE input) {
-    const bool terminal = IsTerminal(input);
-    if ((console_mode & ENABLE_LINE_INPUT) != 0) {
-        return terminal ? TakeTerminalLine(static_cast<int>(input))
-                        : delivery::TakeScriptLine(input);
-    }
-    return delivery::TakeKey(input, terminal ? NextTerminalByte : delivery::NextScriptByte);
+    return delivery::TakeInputIn(input, console_mode, IsTerminal(input),
+                                 {TakeTerminalLine, NextTerminalByte});
 }
 
 }  // namespace
-}  // namespace posix
+}  // namespace terminal
 
-using posix::IsTerminal;
+using terminal::IsTerminal;
 
 // The terminal echoes at its cursor, so the cursor must stand where the last
 // output operation left it.
 BOOL ReadConsoleA(HANDLE input, void* buffer, DWORD requested, DWORD* delivered, void*) {
-    posix::SettleCursor();
-    const DWORD count = delivery::Deliver(input, buffer, requested, posix::TakeInput);
+    terminal::SettleCursor();
+    const DWORD count = delivery::Deliver(input, buffer, requested, terminal::TakeInput);
     if (delivered != nullptr) {
         *delivered = count;
     }
@@ -144,23 +142,23 @@ BOOL ReadConsoleA(HANDLE input, void* buffer, DWORD requested, DWORD* delivered,
 }
 
 BOOL GetConsoleMode(HANDLE, DWORD* mode) {
-    *mode = posix::console_mode;
+    *mode = terminal::console_mode;
     return 1;
 }
 
 BOOL SetConsoleMode(HANDLE input, DWORD mode) {
-    posix::console_mode = mode;
+    terminal::console_mode = mode;
     if (IsTerminal(input)) {
-        posix::ApplyTerminalMode(static_cast<int>(input), mode);
+        terminal::ApplyTerminalMode(static_cast<int>(input), mode);
     }
     return 1;
 }
 
 BOOL FlushConsoleInputBuffer(HANDLE input) {
     delivery::DropPending();
-    posix::DropKeysAhead();
+    terminal::DropKeysAhead();
     if (IsTerminal(input)) {
-        posix::DiscardTypedAhead(static_cast<int>(input));
+        terminal::DiscardTypedAhead(static_cast<int>(input));
     }
     return 1;
 }

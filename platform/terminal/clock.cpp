@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "platform/posix/internal.h"
+#include "platform/terminal/internal.h"
 
 namespace console80::platform {
 namespace {
@@ -49,15 +49,15 @@ std::uint64_t DaysSince1601(unsigned year, unsigned month, unsigned day) {
 }
 
 // Reads the clock once and breaks it down in the zone.
-void ReadClock(posix::Zone zone, SYSTEMTIME* time) {
+void ReadClock(terminal::Zone zone, SYSTEMTIME* time) {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    posix::SystemTimeAt(now.tv_sec, now.tv_nsec, zone, time);
+    terminal::SystemTimeAt(now.tv_sec, now.tv_nsec, zone, time);
 }
 
 }  // namespace
 
-namespace posix {
+namespace terminal {
 
 void SystemTimeAt(std::time_t seconds, long nanoseconds, Zone zone, SYSTEMTIME* time) {
     std::tm fields{};
@@ -103,11 +103,11 @@ int MillisecondsUntil(const timespec& deadline) {
     return MillisecondsBetween(now, deadline);
 }
 
-}  // namespace posix
+}  // namespace terminal
 
-void GetSystemTime(SYSTEMTIME* utc) { ReadClock(posix::Zone::kUtc, utc); }
+void GetSystemTime(SYSTEMTIME* utc) { ReadClock(terminal::Zone::kUtc, utc); }
 
-void GetLocalTime(SYSTEMTIME* local) { ReadClock(posix::Zone::kLocal, local); }
+void GetLocalTime(SYSTEMTIME* local) { ReadClock(terminal::Zone::kLocal, local); }
 
 BOOL SystemTimeToFileTime(const SYSTEMTIME* time, FILETIME* ticks) {
     if (!IsValidTime(*time)) {

@@ -19,10 +19,10 @@
 // reads 0x80 to 0x9F as controls, those and the other control bytes are shown
 // as '?' (NUL as a blank).
 
-#include "platform/posix/internal.h"
-#include "platform/posix/text_tables.h"
+#include "platform/terminal/internal.h"
+#include "platform/terminal/text_tables.h"
 
-namespace console80::platform::posix {
+namespace console80::platform::terminal {
 namespace {
 
 std::size_t TextLengthOf(const char* text) {
@@ -33,7 +33,7 @@ std::size_t TextLengthOf(const char* text) {
     return length;
 }
 
-void EmitText(int fd, const char* text) { Emit(fd, text, TextLengthOf(text)); }
+void EmitText(int fd, const char* text) { Gather(fd, text, TextLengthOf(text)); }
 
 bool ShowsCodePage437() { return !TerminalIsEightBit() && !TerminalIsDumb(); }
 
@@ -145,7 +145,7 @@ void EmitWholeSequence(int fd, const unsigned char* bytes, std::size_t length) {
     if (IsEightBitControlForm(bytes)) {
         EmitText(fd, "\uFFFD");
     } else {
-        Emit(fd, reinterpret_cast<const char*>(bytes), length);
+        Gather(fd, reinterpret_cast<const char*>(bytes), length);
     }
 }
 
@@ -195,7 +195,7 @@ void EmitForUtf8Terminal(int fd, const unsigned char* bytes, std::size_t count, 
     while (at < count) {
         const std::size_t run = at;
         at = EndOfPassingRun(bytes, count, at, utf8);
-        Emit(fd, reinterpret_cast<const char*>(bytes + run), at - run);
+        Gather(fd, reinterpret_cast<const char*>(bytes + run), at - run);
         if (at < count) {
             at += EmitSpecialForUtf8Terminal(fd, bytes + at, count - at, utf8);
         }
@@ -245,7 +245,7 @@ std::size_t EmitLeadBefore(int fd, unsigned char next) {
         EmitText(fd, "\uFFFD");
         return 1;
     }
-    Emit(fd, "\xC2", 1);
+    Gather(fd, "\xC2", 1);
     return 0;
 }
 
@@ -266,7 +266,7 @@ std::size_t EmitSpecialForDumbTerminal(int fd, const unsigned char* bytes, std::
 
 // An 8-bit character set has no glyph for the control bytes but a blank for NUL.
 void EmitSpecialForEightBitTerminal(int fd, unsigned char byte) {
-    Emit(fd, byte == 0 ? " " : "?", 1);
+    Gather(fd, byte == 0 ? " " : "?", 1);
 }
 
 // Text for a dumb UTF-8 terminal or an 8-bit one, where each special byte
@@ -283,7 +283,7 @@ void TranslateByteByByte(int fd, const unsigned char* bytes, std::size_t count, 
         while (at < count && !special[bytes[at]]) {
             ++at;
         }
-        Emit(fd, reinterpret_cast<const char*>(bytes + run), at - run);
+        Gather(fd, reinterpret_cast<const char*>(bytes + run), at - run);
         if (at == count) {
             break;
         }
@@ -309,12 +309,12 @@ bool ReleaseHeldLead(int fd) {
     if (ShowsCodePage437()) {
         EmitGlyphs(fd, held.bytes, count);
     } else {
-        Emit(fd, reinterpret_cast<const char*>(held.bytes), count);
+        Gather(fd, reinterpret_cast<const char*>(held.bytes), count);
     }
     return true;
 }
 
-void EmitTranslated(int fd, const unsigned char* bytes, std::size_t count) {
+void GatherTranslated(int fd, const unsigned char* bytes, std::size_t count) {
     if (ShowsCodePage437()) {
         TranslateForCodePage437Terminal(fd, bytes, count);
     } else {
@@ -322,4 +322,4 @@ void EmitTranslated(int fd, const unsigned char* bytes, std::size_t count) {
     }
 }
 
-}  // namespace console80::platform::posix
+}  // namespace console80::platform::terminal

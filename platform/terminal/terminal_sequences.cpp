@@ -2,24 +2,12 @@
 // and codes for a position or an attribute, in the shortest form the
 // catalogue of terminal_text.cpp gives.
 
-#include "platform/posix/terminal_sequences.h"
+#include "platform/terminal/terminal_sequences.h"
 
-namespace console80::platform::posix {
+#include "platform/shared/control_sequences.h"
+
+namespace console80::platform::terminal {
 namespace {
-
-// Appends the decimal digits of value.
-char* AppendNumber(char* out, unsigned value) {
-    char digits[10];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (count > 0) {
-        *out++ = digits[--count];
-    }
-    return out;
-}
 
 // Console colour bits are blue 1, green 2, red 4; the terminal's are red 1,
 // green 2, blue 4.
@@ -46,9 +34,7 @@ unsigned BackgroundCode(unsigned colour) {
 
 }  // namespace
 
-void Sequence::AddNumber(unsigned value) {
-    length = static_cast<std::size_t>(AppendNumber(bytes + length, value) - bytes);
-}
+void Sequence::AddNumber(unsigned value) { length += PutDecimal(bytes + length, value); }
 
 void Sequence::AddCode(unsigned code, bool& first) {
     if (!first) bytes[length++] = ';';
@@ -98,4 +84,4 @@ Sequence CursorTo(int row, int column) {
     return sequence;
 }
 
-}  // namespace console80::platform::posix
+}  // namespace console80::platform::terminal

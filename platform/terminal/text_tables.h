@@ -3,7 +3,7 @@
 // not go out as they are on each kind of terminal. Only tables live here.
 #pragma once
 
-namespace console80::platform::posix {
+namespace console80::platform::terminal {
 
 // UTF-8 of the code page 437 glyph of a byte that is a control (below 0x20,
 // and 0x7F) or from 0x80.
@@ -18,4 +18,4 @@ struct SpecialBytes {
 };
 extern const SpecialBytes special_bytes;
 
-}  // namespace console80::platform::posix
+}  // namespace console80::platform::terminal

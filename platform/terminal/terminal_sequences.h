@@ -7,7 +7,7 @@
 
 #include "platform/platform.h"
 
-namespace console80::platform::posix {
+namespace console80::platform::terminal {
 
 // A sequence being built: ESC [ parameters final.
 struct Sequence {
@@ -34,4 +34,4 @@ Sequence ColourChange(WORD from, WORD to);
 // The shortest cursor position: a 1 is left out.
 Sequence CursorTo(int row, int column);
 
-}  // namespace console80::platform::posix
+}  // namespace console80::platform::terminal

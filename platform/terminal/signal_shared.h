@@ -22,7 +22,7 @@
 //                              through: every store is done before it returns)
 //                              or by a mode signal's handler, which holds the
 //                              other mode signals off.
-//     continued, seen_resize, seen_resume, seen_continue, seen_stop
+//     continued, seen_resize, seen_handled, seen_continue, seen_stop
 //                              SignalShared: set by a handler, taken by the
 //                              program in one exchange, so that a handler
 //                              between the look and the reset is never lost.
@@ -56,7 +56,7 @@
 
 #include <atomic>
 
-namespace console80::platform::posix {
+namespace console80::platform::terminal {
 
 // A value that a handler reads or writes: lock-free, so that its load and its
 // store are each one access that no handler can split.
@@ -132,4 +132,4 @@ private:
     SignalShared<int> shown_;  // 0 for none, else the copy's index + 1
 };
 
-}  // namespace console80::platform::posix
+}  // namespace console80::platform::terminal

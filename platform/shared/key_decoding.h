@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "platform/shared/terminal_settings.h"
 
 namespace console80::editing {
 
@@ -131,17 +132,6 @@ struct KeyPress {
     Edit edit = Edit::kNone;
     unsigned char bytes[4] = {};
     std::uint8_t length = 0;
-};
-
-// The terminal's own editing characters and its kind. A character set to 0
-// (disabled) matches nothing.
-struct Settings {
-    unsigned char erase = 0x7F;
-    unsigned char kill = 0x15;
-    unsigned char word_erase = 0x17;
-    unsigned char end_of_file = 0x04;
-    bool utf8 = true;             // else an 8-bit character set
-    bool newline_returns = true;  // LF written goes to column 0 (the tty adds CR)
 };
 
 // Reads one key and says what it does: an escape sequence is read whole and

@@ -1,3 +1,0 @@
-// This project's own platform/delivery.h, where console80 keeps an inner header of
-// the same path: console80 must never take this one for its own.
-#error "console80 included its parent's platform/delivery.h"

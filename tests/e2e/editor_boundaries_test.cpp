@@ -1,0 +1,193 @@
+// The line editor at its boundaries, byte for byte: the erases at a row's
+// end, the resizes whose decision turns on one column or on the width alone,
+// and a terminal that answers the cursor question late but within the wait.
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pty_session.h"
+#include "target_command.h"
+
+namespace e2e {
+namespace {
+
+std::string EditorFixture() { return E2E_EDITOR_FIXTURE_PATH; }
+
+class EditorBoundariesTest : public PtyTest {};
+
+// The bytes the editor writes for `key`, typed once the program waits for it,
+// as the terminal gets them (the tty writes LF as CR LF).
+std::string BytesOf(PtySession& session, const std::string& key) {
+    const std::size_t before = session.RawOutput().size();
+    session.Type(key);
+    session.WaitForInput();
+    return session.RawOutput().substr(before);
+}
+
+std::string Shown(const std::string& bytes) {
+    std::string shown;
+    for (const unsigned char byte : bytes) {
+        if (byte == 0x1b) {
+            shown += "ESC";
+        } else if (byte < 0x20) {
+            shown += "^" + std::string(1, static_cast<char>(byte + 0x40));
+        } else {
+            shown += static_cast<char>(byte);
+        }
+    }
+    return shown;
+}
+
+// An erase that reaches a row's end takes the rest of the row (ESC [ K); one
+// that ends within it erases its own cells (ESC [ n X); across rows, a row at
+// a time. On 80 columns after a prompt of 24 (readten's), and on 4 columns,
+// where blanks and an erase in place cost nearly the same.
+struct Erase {
+    const char* what;
+    int cols;
+    std::string prompt;
+    std::string typed;  // the entry, typed first
+    std::string key;    // then the key whose bytes count
+    std::string bytes;
+};
+
+TEST_F(EditorBoundariesTest, TheBytesOfEveryEraseAtARowsEnd) {
+    const std::string prompt = "prompt=Enter a signed integer: ";
+    const std::vector<Erase> erases = {
+        {"Ctrl+U, the entry one short of its row's end", 80, prompt, std::string(55, 'd'), "\x15",
+         "\x1b[25G\x1b[55X"},
+        {"Ctrl+U, the entry filling its row exactly", 80, prompt, std::string(56, 'd'), "\x15",
+         "\x1b[25G\x1b[K"},
+        {"Ctrl+U, the entry one past its row's end", 80, prompt, std::string(57, 'd'), "\x15",
+         "\x1b[A\x1b[25G\x1b[K\r\n\x1b[X\x1b[A\x1b[25G"},
+        {"Esc, the entry filling its row exactly", 80, prompt, std::string(56, 'd'), "\x1b",
+         "\x1b[25G\x1b[K"},
+        // With a wrap pending, where terminals differ on BS: to the column, a
+        // blank, and to the column again, which ends the pending wrap.
+        {"Backspace at the end of a full row", 80, prompt, std::string(56, 'd'), "\x7f",
+         "\x1b[80G \x1b[80G"},
+        {"Ctrl+K from the middle, the entry filling its row exactly", 80, prompt,
+         std::string(56, 'd') + std::string(6, '\x02'), "\x0b", "\x1b[K"},
+        // 15 bytes in place against 11 blanks and the way back over them (ESC [ 1 1 D).
+        {"Ctrl+U on 4 columns, 11 cells from column 2", 4, "prompt=> ", std::string(11, 'd'),
+         "\x15", "\x1b[3A\x1b[C\x1b[K\r\n\x1b[K\r\n\x1b[K\r\n\x1b[X\x1b[3A\x1b[3G"},
+    };
+    for (const Erase& erase : erases) {
+        SCOPED_TRACE(erase.what);
+        PtySession session(EditorFixture(), {erase.prompt}, 25, erase.cols);
+        session.WaitForInput();
+        session.Type(erase.typed);
+        session.WaitForInput();
+        EXPECT_EQ(Shown(BytesOf(session, erase.key)), Shown(erase.bytes));
+    }
+}
+
+// A resize on a terminal that keeps its rows (libvterm), where the decision
+// turns on one column: the cursor's own, one short of it, and a full row with
+// a wrap pending. Below the entry, a row the program wrote before it: the
+// redraw erases the entry's own rows (ESC [ K), never what stands below them
+// (ESC [ J), and shows the entry at the new width.
+struct Resize {
+    const char* what;
+    std::string typed;
+    int cols;
+    std::vector<std::string> rows;  // the entry's, from the top
+};
+
+std::string Trimmed(std::string row) {
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+}
+
+TEST_F(EditorBoundariesTest, AResizeWhoseDecisionTurnsOnOneColumn) {
+    const std::vector<Resize> resizes = {
+        {"to the cursor's column exactly", "abcdefgh", 10, {"> abcdefgh"}},
+        {"to one column short of the cursor's", "abcdefgh", 9, {"> abcdefg", "h"}},
+        {"a full row with a wrap pending, one column narrower",
+         std::string(78, 'f'),
+         79,
+         {"> " + std::string(77, 'f'), "f"}},
+    };
+    for (const Resize& resize : resizes) {
+        SCOPED_TRACE(resize.what);
+        std::vector<std::string> words = {
+            "-c", "printf '\\n\\n\\nbelow the entry\\033[H'; exec \"$@\"", "sh"};
+        for (std::string& word : test_support::TargetCommand(EditorFixture(), {}))
+            words.push_back(std::move(word));
+        PtySession session(kHostProgram, "/bin/sh", words);
+        session.WaitForInput();
+        session.Type(resize.typed);
+        session.WaitForInput();
+        const std::size_t before = session.RawOutput().size();
+        session.Resize(25, resize.cols);
+        session.WaitForScreen(
+            [&](const ScreenSnapshot& screen) { return screen.cols == resize.cols; }, "the width");
+        session.WaitForInput();
+        const std::string written = session.RawOutput().substr(before);
+        EXPECT_EQ(written.find("\x1b[J"), std::string::npos) << Shown(written);
+        const ScreenSnapshot screen = session.Screen();
+        for (std::size_t row = 0; row < resize.rows.size(); ++row) {
+            EXPECT_EQ(Trimmed(screen.RowText(static_cast<int>(row))), resize.rows[row]);
+        }
+        EXPECT_EQ(Trimmed(screen.RowText(3)),
+                  Trimmed(std::string("below the entry").substr(0, resize.cols)));
+    }
+}
+
+// A change of the height alone moves no cell of the entry: nothing is asked of
+// the terminal, and nothing written, also where the terminal never answers.
+TEST_F(EditorBoundariesTest, AResizeOfTheHeightAloneWritesNothing) {
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "a terminal that answers" : "a terminal that never answers");
+        PtySession session(EditorFixture());
+        session.AnswerQueries(answers);
+        session.WaitForInput();
+        session.Type(std::string(100, 'h'));
+        session.WaitForInput();
+        const std::size_t before = session.RawOutput().size();
+        session.Resize(20, 80);
+        session.WaitForInput();
+        EXPECT_EQ(Shown(session.RawOutput().substr(before)), "");
+        session.Type("\r");
+        EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+        EXPECT_EQ(Trimmed(session.Screen().RowText(2)), "[" + std::string(79, 'h'));
+    }
+}
+
+// A handler of a borrowed signal (SIGINT) that writes with write(2), which
+// only the terminal can tell, on a
+// terminal that answers where its cursor is 60 ms after the question (a slow
+// link): the answer is waited for, and the entry drawn again after the
+// handler's text, as on a terminal that answers at once.
+TEST_F(EditorBoundariesTest, AnAnswerThatComesLateButWithinTheWait) {
+    PtySession session(EditorFixture(), {"int=raw"});
+    session.AnswerQueries(false);
+    session.WaitForInput();
+    session.Type("hello world");
+    session.WaitForInput();
+    session.Type("\x1b[D\x1b[D\x1b[D\x1b[D\x1b[D");
+    session.WaitForInput();
+    const std::size_t before = session.RawOutput().size();
+    session.Signal(SIGINT);
+    session.WaitForScreen(
+        [&](const ScreenSnapshot&) {
+            return session.RawOutput().find("\x1b[6n", before) != std::string::npos;
+        },
+        "the cursor question");
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));  // the link's own delay, not a wait
+    const ScreenSnapshot screen = session.Screen();
+    session.Type("\x1b[" + std::to_string(screen.cursor.row + 1) + ";" +
+                 std::to_string(screen.cursor.col + 1) + "R");
+    session.WaitForInput();
+    session.Type("\r");
+    EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+    EXPECT_EQ(Trimmed(session.Screen().RowText(0)), "> hello [R]hello world");
+    EXPECT_EQ(Trimmed(session.Screen().RowText(1)), "[hello world]");
+}
+
+}  // namespace
+}  // namespace e2e

@@ -152,26 +152,46 @@ void DrawLineBreak() {
     NoteNoEntry();
 }
 
-// A handler may have written, with the library or on its own: the terminal
-// says where its cursor went. One that does not say is taken to stand where
-// the library's own output left it.
+// Where a handler left the cursor, with the library or on its own: the
+// terminal says. One that does not say is taken to stand where the library's
+// own output left it; -1 when the library wrote nothing either.
+int ColumnAfterHandler(int width) {
+    const int column = AskCursorColumn();
+    if (column >= 0 || !LibraryWroteSinceDrawing()) {
+        return column;
+    }
+    const editing::RowPosition tracked = TrackedCursor();
+    return tracked.wrap_pending ? width : tracked.column;
+}
+
 void AfterHandler(int width) {
     const editing::RowPosition drawn = editing::CursorPosition();
-    int column = AskCursorColumn();
-    if (StoppedMeanwhile()) {
+    const int column = ColumnAfterHandler(width);
+    if (StoppedMeanwhile() || column < 0) {
         return;
-    }
-    if (column < 0) {
-        if (TerminalOutputCount() == line.output_operations) {
-            return;
-        }
-        const editing::RowPosition tracked = TrackedCursor();
-        column = tracked.wrap_pending ? width : tracked.column;
     }
     if (column != drawn.column || width != line.width) {
         line.width = width;
         editing::DrawAnew(column, width);
     }
+}
+
+// After a stop the shell has ended its line; CR makes sure of the column.
+// What a handler wrote since (one of the continue, say) stands at the start
+// of that row, and the entry follows it where the terminal says. Where it
+// does not say, the library's own output is no guide: the handler may have
+// written before the stop.
+void AfterStop(int width) {
+    int column = LibraryWroteSinceDrawing() ? AskCursorColumn() : 0;
+    if (StoppedMeanwhile()) {
+        return;
+    }
+    if (column <= 0) {
+        Gather(STDOUT_FILENO, "\r", 1);
+        column = 0;
+    }
+    line.width = width;
+    editing::DrawAnew(column, width);
 }
 
 // A terminal that rewrapped its rows has the entry's start elsewhere: from
@@ -211,17 +231,14 @@ void NoteSignalsSeen() {
     line.pending.resized = line.pending.resized || seen.resized;
 }
 
-// After a stop the shell has ended its line; CR makes sure of the column. A
-// continue without a stop (sent alone, or after a stop no handler sees)
+// A continue without a stop (sent alone, or after a stop no handler sees)
 // leaves the entry where it stands unless the terminal says the cursor went
 // elsewhere. In the background nothing is drawn; the terminal stops the
 // process as soon as it reads, and a continue into the foreground draws.
 void RedrawAfterSignals(const PendingSignals& signals) {
     const int width = TerminalColumns(STDOUT_FILENO);
     if (signals.stopped) {
-        Gather(STDOUT_FILENO, "\r", 1);
-        line.width = width;
-        editing::DrawAnew(0, width);
+        AfterStop(width);
     } else if (signals.moved) {
         AfterHandler(width);
     } else if (signals.resized && width != line.width) {
@@ -253,15 +270,18 @@ void AfterSignals() {
 // The editor's next byte. Before it waits, the screen shows the entry as it
 // stands, so a paste is drawn once, not key by key. The wait for the next key
 // is a read of the terminal; the waits within a key have their deadline. A
-// signal that comes just before the read is seen when it ends.
+// signal that comes just before the read is seen when it ends. The signals
+// seen are met before the drawing: what a handler wrote after a continue
+// stands where the terminal says, not where the library's output left the
+// cursor before the continue.
 int NextEditedByte(HANDLE, int wait_ms) {
     const timespec deadline = DeadlineAfter(wait_ms < 0 ? 0 : static_cast<DWORD>(wait_ms));
     while (!HasKeysAhead()) {
-        DrawChanges();
         if (AnySignalSeen()) {
             AfterSignals();
             continue;
         }
+        DrawChanges();
         Read read = Read::kKeys;
         if (wait_ms < 0) {
             read = ReadMoreKeys();

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -228,8 +229,16 @@ private:
 
     void Type(const std::string& keys) { shell_.Type(keys); }
 
+    // The shell reads its next command in the terminal's line mode: one left
+    // in the job's mode shows nothing typed at the prompt.
     void ShellWaits() {
-        if (shell_.WaitForInput() != kLineMode) throw std::runtime_error("the shell reads keys");
+        const TerminalMode mode = shell_.WaitForInput();
+        if (mode != kLineMode) {
+            std::ostringstream what;
+            what << "the shell reads its commands in the mode " << mode << "; the screen:\n"
+                 << RenderScreen(shell_.Screen());
+            throw std::runtime_error(what.str());
+        }
     }
 
     bool Stops() const { return signal_.action == ByDefault::kStops; }

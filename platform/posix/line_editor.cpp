@@ -152,11 +152,29 @@ void DrawLineBreak() {
     NoteNoEntry();
 }
 
+// The entry drawn again from `column` (the width itself when a wrap is
+// pending there), after everything the library wrote so far; the cursor
+// stands where the drawing leaves it.
+void DrawEntryAnewAt(int column, int width) {
+    line.width = width;
+    editing::DrawAnew(column, width);
+    TrackCursorAt(editing::CursorPosition());
+    line.output_operations = TerminalOutputCount();
+}
+
+// The column where the terminal says its cursor stands, or -1. It says the
+// last column also when a wrap is pending there, as the library's own output
+// knows.
+int AnsweredColumn(int width) {
+    const int column = AskCursorColumn();
+    return column == width - 1 && TrackedCursor().wrap_pending ? width : column;
+}
+
 // Where a handler left the cursor, with the library or on its own: the
 // terminal says. One that does not say is taken to stand where the library's
 // own output left it; -1 when the library wrote nothing either.
 int ColumnAfterHandler(int width) {
-    const int column = AskCursorColumn();
+    const int column = AnsweredColumn(width);
     if (column >= 0 || !LibraryWroteSinceDrawing()) {
         return column;
     }
@@ -164,15 +182,17 @@ int ColumnAfterHandler(int width) {
     return tracked.wrap_pending ? width : tracked.column;
 }
 
+// Text the library wrote since the drawing stands over the entry or after
+// it: the entry is drawn again after it, wherever the cursor went.
 void AfterHandler(int width) {
     const editing::RowPosition drawn = editing::CursorPosition();
+    const bool wrote = LibraryWroteSinceDrawing();
     const int column = ColumnAfterHandler(width);
     if (StoppedMeanwhile() || column < 0) {
         return;
     }
-    if (column != drawn.column || width != line.width) {
-        line.width = width;
-        editing::DrawAnew(column, width);
+    if (wrote || column != StartOfEntryAt(drawn, width) || width != line.width) {
+        DrawEntryAnewAt(column, width);
     }
 }
 
@@ -182,7 +202,7 @@ void AfterHandler(int width) {
 // does not say, the library's own output is no guide: the handler may have
 // written before the stop.
 void AfterStop(int width) {
-    int column = LibraryWroteSinceDrawing() ? AskCursorColumn() : 0;
+    int column = LibraryWroteSinceDrawing() ? AnsweredColumn(width) : 0;
     if (StoppedMeanwhile()) {
         return;
     }
@@ -190,8 +210,7 @@ void AfterStop(int width) {
         Gather(STDOUT_FILENO, "\r", 1);
         column = 0;
     }
-    line.width = width;
-    editing::DrawAnew(column, width);
+    DrawEntryAnewAt(column, width);
 }
 
 // A terminal that rewrapped its rows has the entry's start elsewhere: from
@@ -270,18 +289,19 @@ void AfterSignals() {
 // The editor's next byte. Before it waits, the screen shows the entry as it
 // stands, so a paste is drawn once, not key by key. The wait for the next key
 // is a read of the terminal; the waits within a key have their deadline. A
-// signal that comes just before the read is seen when it ends. The signals
-// seen are met before the drawing: what a handler wrote after a continue
-// stands where the terminal says, not where the library's output left the
-// cursor before the continue.
+// signal that comes just before the read is seen when it ends. After a
+// continue, where the library's output left the cursor is no guide to where
+// a handler's text ended: the signals are met first, and the terminal says.
 int NextEditedByte(HANDLE, int wait_ms) {
     const timespec deadline = DeadlineAfter(wait_ms < 0 ? 0 : static_cast<DWORD>(wait_ms));
     while (!HasKeysAhead()) {
+        if (!ContinueSeen()) {
+            DrawChanges();
+        }
         if (AnySignalSeen()) {
             AfterSignals();
             continue;
         }
-        DrawChanges();
         Read read = Read::kKeys;
         if (wait_ms < 0) {
             read = ReadMoreKeys();

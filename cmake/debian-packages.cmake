@@ -1,51 +1,76 @@
-# `cpack -G DEB` in a build configured with -DCMAKE_INSTALL_PREFIX=/usr:
+# `cpack -G DEB` in a build configured with -DCMAKE_INSTALL_PREFIX=/usr, for
+# the processor the build is for (a toolchain file's too):
 #   libconsole80-dev  the development component (headers, archive, .so link,
-#                     CMake package, .pc, manual pages) and the guide
-#                     (README, docs/ and examples/ in /usr/share/doc/console80);
+#                     CMake package, .pc, manual pages);
 #   libconsole80-2    in a shared build, the runtime component (the shared
-#                     library), which libconsole80-dev then depends on.
-# Both are Multi-Arch: same; libconsole80-2 has a symbols file
-# (debian-finish-packages.cmake, from libconsole80-2.symbols).
-# Each package has its own /usr/share/doc/<package>/ with the copyright file
-# (machine-readable, made from LICENSE) and changelog.Debian.gz (made from
-# CHANGELOG.md).
+#                     library), which libconsole80-dev then depends on;
+#   libconsole80-doc  Architecture: all, the guide (README, docs/ and
+#                     examples/) with the licence and CHANGELOG.md, in
+#                     /usr/share/doc/console80.
+# The two of the architecture are Multi-Arch: same, with the library in the
+# multiarch folder of that architecture; libconsole80-2 has a symbols file
+# (debian-finish-packages.cmake, from debian/libconsole80-2.symbols). Their
+# sections and descriptions are those of debian/control, the source package's,
+# and each package's /usr/share/doc/<package>/ has debian/copyright and
+# changelog.Debian.gz (made from CHANGELOG.md).
 set(CONSOLE80_DEB_MAINTAINER "console80 authors <console80@users.invalid>" CACHE STRING
   "The Maintainer field of the Debian packages: a name and an address")
 
 set(console80_deb_dev_package libconsole80-dev)
 set(console80_deb_runtime_package libconsole80-${PROJECT_VERSION_MAJOR})
+set(console80_deb_doc_package libconsole80-doc)
 set(console80_deb_revision 1)
 set(console80_deb_version ${PROJECT_VERSION}-${console80_deb_revision})
 set(console80_deb_dir ${PROJECT_BINARY_DIR}/debian)
+set(console80_deb_source_dir ${PROJECT_SOURCE_DIR}/debian)
 
-# The copyright file in the Debian format: LICENSE's copyright line and its
-# licence text, which is the one Debian calls Expat.
-function(console80_deb_copyright license output)
-  file(STRINGS ${license} lines)
-  set(text "")
-  set(holder "")
+# The Debian architecture of the processor built for, from its multiarch
+# tuple (i386-linux-gnu: i386), so that a cross build's packages are named
+# and labelled for their own processor, not for the machine that made them.
+set(console80_deb_architecture "")
+find_program(CONSOLE80_DPKG_ARCHITECTURE dpkg-architecture)
+if(CMAKE_LIBRARY_ARCHITECTURE AND CONSOLE80_DPKG_ARCHITECTURE)
+  # -f: a DEB_HOST_ARCH in the environment (dpkg-buildpackage's) must not answer for the tuple.
+  execute_process(COMMAND ${CONSOLE80_DPKG_ARCHITECTURE} -f -t${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+    OUTPUT_VARIABLE console80_deb_architecture OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+
+# A field of a package of debian/control (or of its source, where the package
+# has none): its Section, or its Description as CPack takes it (the synopsis,
+# then the paragraphs, " ." an empty line). A debian/ of a distribution's own
+# may name other packages: what it lacks stops cpack, not the build.
+set(console80_deb_control_lacks "")
+function(console80_deb_control_field package field variable)
+  set(lines "")
+  if(EXISTS ${console80_deb_source_dir}/control)
+    file(STRINGS ${console80_deb_source_dir}/control lines)
+  endif()
+  set(in_package ON)
+  set(value "")
+  set(in_field OFF)
   foreach(line IN LISTS lines)
-    if(line MATCHES "^Copyright \\(c\\) (.*)$")
-      set(holder "${CMAKE_MATCH_1}")
-    elseif(holder AND line STREQUAL "")
-      if(NOT text STREQUAL "")
-        string(APPEND text " .\n")
+    if(line MATCHES "^Package: (.*)$")
+      set(in_package OFF)
+      if(CMAKE_MATCH_1 STREQUAL package)
+        set(in_package ON)
       endif()
-    elseif(holder)
-      string(APPEND text " ${line}\n")
+    elseif(in_package AND line MATCHES "^${field}: (.*)$")
+      set(value "${CMAKE_MATCH_1}")
+      set(in_field ON)
+    elseif(in_field AND line MATCHES "^ (.*)$")
+      if(CMAKE_MATCH_1 STREQUAL ".")
+        string(APPEND value "\n")
+      else()
+        string(APPEND value "\n${CMAKE_MATCH_1}")
+      endif()
+    else()
+      set(in_field OFF)
     endif()
   endforeach()
-  if(NOT holder)
-    message(FATAL_ERROR "${license} has no line \"Copyright (c) ...\"")
+  if(value STREQUAL "")
+    set(console80_deb_control_lacks ${console80_deb_control_lacks} "${package}'s ${field}" PARENT_SCOPE)
   endif()
-  file(WRITE ${output}
-    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
-    "Upstream-Name: ${PROJECT_NAME}\n"
-    "\n"
-    "Files: *\n"
-    "Copyright: ${holder}\n"
-    "License: Expat\n"
-    "${text}")
+  set(${variable} "${value}" PARENT_SCOPE)
 endfunction()
 
 # A date YYYY-MM-DD as Debian's changelog writes it (RFC 5322), through the
@@ -95,7 +120,6 @@ function(console80_deb_changelog markdown output)
   file(WRITE ${output} "${text}")
 endfunction()
 
-console80_deb_copyright(${PROJECT_SOURCE_DIR}/LICENSE ${console80_deb_dir}/copyright)
 console80_deb_changelog(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${console80_deb_dir}/changelog)
 # Compressed as Debian's tools do it: at most, without name or time.
 find_program(CONSOLE80_GZIP gzip)
@@ -109,11 +133,15 @@ endif()
 # The documentation folder of each package; these components go into the
 # packages only, not into a plain install.
 function(console80_deb_documentation component package)
-  install(FILES ${console80_deb_dir}/copyright ${console80_deb_dir}/changelog.Debian.gz
+  install(FILES ${console80_deb_source_dir}/copyright ${console80_deb_dir}/changelog.Debian.gz
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
     COMPONENT ${component} EXCLUDE_FROM_ALL)
 endfunction()
 console80_deb_documentation(debian-development ${console80_deb_dev_package})
+console80_deb_documentation(debian-doc ${console80_deb_doc_package})
+install(FILES ${console80_deb_source_dir}/${console80_deb_doc_package}.lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME ${console80_deb_doc_package}
+  COMPONENT debian-doc EXCLUDE_FROM_ALL)
 if(BUILD_SHARED_LIBS)
   console80_deb_documentation(debian-runtime ${console80_deb_runtime_package})
 endif()
@@ -134,61 +162,99 @@ set(CPACK_DEBIAN_PACKAGE_SOURCE ${PROJECT_NAME})
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${console80_deb_revision})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CONSOLE80_DEB_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+if(console80_deb_architecture)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${console80_deb_architecture})
+endif()
 
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ${console80_deb_dev_package})
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-# Each description's first line is its package's synopsis.
-string(CONCAT CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
-  "console library for C and C++ programs (development files)\n"
-  "console80 writes text, colours and cursor moves to a terminal or console,\n"
-  "reads lines, keys and integers, and shows register and memory dumps.\n"
-  "This package holds its header <console80/console.h>, its static library,\n"
-  "its CMake package (find_package(console80)), its pkg-config file, its\n"
-  "manual pages (console80(3) and one for each routine) and its guide with\n"
-  "examples.")
-set(CPACK_COMPONENTS_ALL development guide debian-development)
-set(CPACK_COMPONENT_DEVELOPMENT_GROUP development)
-set(CPACK_COMPONENT_GUIDE_GROUP development)
-set(CPACK_COMPONENT_DEBIAN-DEVELOPMENT_GROUP development)
+# Each package: its name, its components, and its section and description
+# from debian/control.
+function(console80_deb_package group package)
+  string(TOUPPER ${group} group_upper)
+  set(CPACK_DEBIAN_${group_upper}_PACKAGE_NAME ${package} PARENT_SCOPE)
+  console80_deb_control_field(${package} Section section)
+  set(CPACK_DEBIAN_${group_upper}_PACKAGE_SECTION "${section}" PARENT_SCOPE)
+  console80_deb_control_field(${package} Description description)
+  set(CPACK_DEBIAN_${group_upper}_DESCRIPTION "${description}" PARENT_SCOPE)
+  set(console80_deb_control_lacks ${console80_deb_control_lacks} PARENT_SCOPE)
+  foreach(component IN LISTS ARGN)
+    string(TOUPPER ${component} component_upper)
+    set(CPACK_COMPONENT_${component_upper}_GROUP ${group} PARENT_SCOPE)
+  endforeach()
+  set(CPACK_COMPONENTS_ALL ${CPACK_COMPONENTS_ALL} ${ARGN} PARENT_SCOPE)
+endfunction()
+set(CPACK_COMPONENTS_ALL "")
+console80_deb_package(development ${console80_deb_dev_package} development debian-development)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SUGGESTS ${console80_deb_doc_package})
+console80_deb_package(doc ${console80_deb_doc_package} guide documentation debian-doc)
+set(CPACK_DEBIAN_DOC_PACKAGE_ARCHITECTURE all)
 if(BUILD_SHARED_LIBS)
+  console80_deb_package(runtime ${console80_deb_runtime_package} runtime debian-runtime)
   set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
     "${console80_deb_runtime_package} (= ${console80_deb_version})")
-  string(APPEND CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
-    "\nIt also holds the link to the shared library.")
-  set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${console80_deb_runtime_package})
-  set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
-  string(CONCAT CPACK_DEBIAN_RUNTIME_DESCRIPTION
-    "console library for C and C++ programs (shared library)\n"
-    "console80 writes text, colours and cursor moves to a terminal or console,\n"
-    "reads lines, keys and integers, and shows register and memory dumps.\n"
-    "This package holds its shared library.")
   set(CPACK_DEBIAN_RUNTIME_PACKAGE_SHLIBDEPS ON)
   # The shlibs file: a program built on 2.x needs 2.x at least as new.
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-  list(APPEND CPACK_COMPONENTS_ALL runtime debian-runtime)
-  set(CPACK_COMPONENT_RUNTIME_GROUP runtime)
-  set(CPACK_COMPONENT_DEBIAN-RUNTIME_GROUP runtime)
+else()
+  # The description of a static build's package, which has no shared library.
+  string(REPLACE " and the link to the shared library." "." CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
+    "${CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION}")
 endif()
+
 # What CPack cannot give the packages (Multi-Arch, the ldconfig trigger, the
-# symbols file) is added once they are made.
+# symbols file) is added once they are made, by a script that also checks
+# where the library is; what it needs of this build:
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debian-finish-packages.cmake)
-# At cpack time: the configure's prefix decides the library folder, and only
-# /usr gives the multiarch one that Debian's packages use.
+set(CPACK_CONSOLE80_MULTIARCH "${CMAKE_LIBRARY_ARCHITECTURE}")
+set(CPACK_CONSOLE80_RUNTIME_PACKAGE ${console80_deb_runtime_package})
+set(CPACK_CONSOLE80_SHARED_LIBRARY "")
+if(BUILD_SHARED_LIBS)
+  set(CPACK_CONSOLE80_SHARED_LIBRARY libconsole80.so.${PROJECT_VERSION})
+endif()
+set(CPACK_CONSOLE80_SYMBOLS_TEMPLATE ${console80_deb_source_dir}/${console80_deb_runtime_package}.symbols)
+
+# At cpack time, before anything is made: a Debian package puts the library
+# in /usr/lib/<multiarch>, for the architecture it is labelled with, which
+# the environment then gives dpkg-shlibdeps and dpkg-gensymbols too.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/console80-cpack-options.cmake)
 file(WRITE ${CPACK_PROJECT_CONFIG_FILE} "cmake_policy(VERSION 3.25)
-# Each package's description starts with a synopsis of its own.
-if(CPACK_GENERATOR STREQUAL \"DEB\")
-  unset(CPACK_PACKAGE_DESCRIPTION_SUMMARY)
+# The source package is the tracked files alone, which CPack cannot tell
+# from the build folders in the tree.
+if(CPACK_INSTALLED_DIRECTORIES)
+  message(FATAL_ERROR \"console80's source package is made by tools/release, from the files git \"
+    \"tracks (git archive), with its checksum; CPack would pack the build folders too.\")
 endif()
-if(CPACK_GENERATOR STREQUAL \"DEB\" AND NOT ${console80_deb_gzip_found})
+if(NOT CPACK_GENERATOR STREQUAL \"DEB\")
+  return()
+endif()
+# Each package's description starts with a synopsis of its own.
+unset(CPACK_PACKAGE_DESCRIPTION_SUMMARY)
+if(NOT \"${console80_deb_control_lacks}\" STREQUAL \"\")
+  message(FATAL_ERROR \"The Debian packages take their sections and descriptions from \"
+    \"${console80_deb_source_dir}/control, which lacks ${console80_deb_control_lacks}.\")
+endif()
+if(NOT ${console80_deb_gzip_found})
   message(FATAL_ERROR \"A Debian package needs gzip, for its changelog; configure again once it is installed.\")
 endif()
-if(CPACK_GENERATOR STREQUAL \"DEB\" AND NOT \"${CMAKE_INSTALL_PREFIX}\" STREQUAL \"/usr\")
+if(NOT \"${CMAKE_INSTALL_PREFIX}\" STREQUAL \"/usr\")
   message(FATAL_ERROR \"This build is configured for ${CMAKE_INSTALL_PREFIX}; a Debian \"
     \"package needs a build configured with -DCMAKE_INSTALL_PREFIX=/usr, which puts the \"
     \"library in /usr/lib/<multiarch> as Debian's packages do.\")
 endif()
+if(\"${console80_deb_architecture}\" STREQUAL \"\")
+  message(FATAL_ERROR \"This build names no Debian architecture: CMake found no multiarch \"
+    \"tuple for its compiler (CMAKE_LIBRARY_ARCHITECTURE '${CMAKE_LIBRARY_ARCHITECTURE}') or \"
+    \"no dpkg-architecture (Debian: dpkg-dev). A toolchain file for a cross build sets \"
+    \"CMAKE_LIBRARY_ARCHITECTURE, as cmake/toolchains/i386-linux-gnu.cmake does.\")
+endif()
+if(NOT \"${CMAKE_INSTALL_LIBDIR}\" STREQUAL \"lib/${CMAKE_LIBRARY_ARCHITECTURE}\")
+  message(FATAL_ERROR \"This build installs its library in /usr/${CMAKE_INSTALL_LIBDIR}; a \"
+    \"Debian package for ${console80_deb_architecture} puts it in \"
+    \"/usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}: configure without CMAKE_INSTALL_LIBDIR, or with \"
+    \"-DCMAKE_INSTALL_LIBDIR=lib/${CMAKE_LIBRARY_ARCHITECTURE}.\")
+endif()
+set(ENV{DEB_HOST_ARCH} \"${console80_deb_architecture}\")
+set(ENV{DEB_HOST_MULTIARCH} \"${CMAKE_LIBRARY_ARCHITECTURE}\")
 ")
 set(CPACK_GENERATOR DEB)
 include(CPack)

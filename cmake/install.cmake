@@ -22,14 +22,20 @@ include(CMakePackageConfigHelpers)
 
 set(console80_package_dir ${CMAKE_INSTALL_LIBDIR}/cmake/console80)
 
-set(console80_installed_targets console80)
-if(BUILD_SHARED_LIBS)
-  list(APPEND console80_installed_targets console80_static)
-endif()
-install(TARGETS ${console80_installed_targets} EXPORT console80-targets
+install(TARGETS console80 EXPORT console80-targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+# A shared build's archive has an export file of its own, which the package
+# reads where it is installed: a distribution that ships the archive apart
+# from the shared library (an RPM's -static) leaves the rest of the package
+# whole without it.
+if(BUILD_SHARED_LIBS)
+  install(TARGETS console80_static EXPORT console80-static-targets
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+  install(EXPORT console80-static-targets NAMESPACE console80::
+    DESTINATION ${console80_package_dir} COMPONENT development)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/console/include/console80/console.h
   ${PROJECT_SOURCE_DIR}/console/include/console80/console.inc
   ${PROJECT_SOURCE_DIR}/console/include/console80/invoke.inc
@@ -41,7 +47,25 @@ install(FILES ${PROJECT_SOURCE_DIR}/console/include/console80/console.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/console80 COMPONENT development)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documentation)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT guide)
+# The README links to the header in the source tree; installed, the link leads
+# to the installed header, wherever the prefix and the folders put the two.
+# Written at install time, since `cmake --install --prefix` may change them.
+install(CODE "
+  set(console80_docdir \"${CMAKE_INSTALL_DOCDIR}\")
+  set(console80_includedir \"${CMAKE_INSTALL_INCLUDEDIR}\")
+  foreach(name docdir includedir)
+    if(NOT IS_ABSOLUTE \"\${console80_\${name}}\")
+      set(console80_\${name} \"\${CMAKE_INSTALL_PREFIX}/\${console80_\${name}}\")
+    endif()
+  endforeach()
+  file(RELATIVE_PATH console80_header_link \"\${console80_docdir}\" \"\${console80_includedir}\")
+  file(READ \"${PROJECT_SOURCE_DIR}/README.md\" console80_readme)
+  string(REPLACE \"](console/include/console80/\" \"](\${console80_header_link}/console80/\"
+    console80_readme \"\${console80_readme}\")
+  file(WRITE \"${PROJECT_BINARY_DIR}/installed-guide/README.md\" \"\${console80_readme}\")
+" COMPONENT guide)
+install(FILES ${PROJECT_BINARY_DIR}/installed-guide/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
+  COMPONENT guide)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs ${PROJECT_SOURCE_DIR}/examples
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT guide)
 

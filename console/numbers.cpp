@@ -1,23 +1,10 @@
 // Number output: each routine formats into its own static buffer and writes it
 // with one PutText.
+#include "console/decimal_text.h"
 #include "console/internal.h"
 
 using console80::internal::EnsureConsole;
-
-namespace {
-
-// Writes the decimal digits of magnitude right to left ending at end; returns
-// the first digit's position.
-char* FormatDecimal(std::uint32_t magnitude, char* end) {
-    char* digit = end;
-    do {
-        *--digit = HexDigitChar(magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    return digit;
-}
-
-}  // namespace
+using console80::internal::FormatDecimal;
 
 void PutUnsigned(std::uint32_t value) {
     EnsureConsole();

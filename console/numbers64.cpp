@@ -1,29 +1,16 @@
 // 64-bit numbers out: each routine formats into its own static buffer and
 // writes it with one PutText, as the 32-bit ones do.
+#include "console/decimal_text.h"
 #include "console/internal.h"
 
 using console80::internal::EnsureConsole;
-
-namespace {
-
-// Writes the decimal digits of magnitude right to left ending at end; returns
-// the first digit's position.
-char* FormatDecimal64(std::uint64_t magnitude, char* end) {
-    char* digit = end;
-    do {
-        *--digit = HexDigitChar(static_cast<std::uint32_t>(magnitude % 10));
-        magnitude /= 10;
-    } while (magnitude != 0);
-    return digit;
-}
-
-}  // namespace
+using console80::internal::FormatDecimal;
 
 void PutUnsigned64(std::uint64_t value) {
     EnsureConsole();
     static char text[20 + 1];
     text[20] = '\0';
-    PutText(FormatDecimal64(value, text + 20));
+    PutText(FormatDecimal(value, text + 20));
 }
 
 void PutSigned64(std::int64_t value) {
@@ -37,7 +24,7 @@ void PutSigned64(std::int64_t value) {
     if (negative) {
         magnitude = 0u - magnitude;
     }
-    char* first = FormatDecimal64(magnitude, text + 20);
+    char* first = FormatDecimal(magnitude, text + 20);
     *--first = negative ? '-' : '+';
     PutText(first);
 }

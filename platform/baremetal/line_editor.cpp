@@ -7,7 +7,6 @@
 
 #include "platform/baremetal/input.h"
 #include "platform/editing/line_editing.h"
-#include "platform/shared/delivery.h"
 
 namespace console80::platform::baremetal {
 namespace {
@@ -43,10 +42,7 @@ bool TakeEditedLine(HANDLE input) {
         return false;
     }
     editing::DrawLineBreak();
-    std::size_t length = 0;
-    const char* line = editing::EntryBytes(&length);
-    static_assert(editing::entry_limit <= delivery::line_limit);
-    delivery::PresentLine(line, length);
+    editing::PresentEntry();
     return true;
 }
 

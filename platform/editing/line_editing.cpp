@@ -14,6 +14,7 @@
 
 #include "platform/editing/editor_state.h"
 #include "platform/editing/entry_history.h"
+#include "platform/shared/delivery.h"
 
 namespace console80::editing {
 namespace internal {
@@ -290,6 +291,14 @@ void ClearHistory() { history::Clear(); }
 const char* EntryBytes(std::size_t* length) {
     *length = editor.entry.length;
     return reinterpret_cast<const char*>(editor.entry.bytes);
+}
+
+// The pending rest holds a line of line_limit characters and its CR LF.
+static_assert(entry_limit <= platform::delivery::line_limit);
+
+void PresentEntry() {
+    platform::delivery::PresentLine(reinterpret_cast<const char*>(editor.entry.bytes),
+                                    editor.entry.length);
 }
 
 }  // namespace console80::editing

@@ -48,4 +48,8 @@ void ClearHistory();
 // The entry's bytes, valid until the next Begin.
 const char* EntryBytes(std::size_t* length);
 
+// The entry, done with Enter, taken in as a line read is: its characters and
+// CR LF, the delivery's pending rest for the reads that follow.
+void PresentEntry();
+
 }  // namespace console80::editing

@@ -36,7 +36,6 @@
 #include "platform/posix/borrowed_signals.h"
 #include "platform/posix/internal.h"
 #include "platform/shared/control_sequences.h"
-#include "platform/shared/delivery.h"
 
 namespace console80::platform::posix {
 namespace {
@@ -337,6 +336,7 @@ editing::Settings SettingsOf(const termios& mode) {
     found.word_erase = character(VWERASE);
     found.end_of_file = character(VEOF);
     found.utf8 = !TerminalIsEightBit();
+    found.st_keys = TerminalIsSt();
     found.newline_returns = (mode.c_oflag & OPOST) != 0 && (mode.c_oflag & ONLCR) != 0;
     return found;
 }
@@ -385,11 +385,7 @@ bool TakeEditedLine(int fd) {
     if (outcome != editing::Outcome::kDone) {
         return false;
     }
-    std::size_t length = 0;
-    const char* line = editing::EntryBytes(&length);
-    // The pending rest holds a line of line_limit characters and its CR LF.
-    static_assert(editing::entry_limit <= delivery::line_limit);
-    delivery::PresentLine(line, length);
+    editing::PresentEntry();
     return true;
 }
 

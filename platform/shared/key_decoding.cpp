@@ -6,6 +6,7 @@
 #include "platform/shared/key_decoding.h"
 
 #include "platform/shared/characters.h"
+#include "platform/shared/named_keys.h"
 
 namespace console80::editing {
 namespace {
@@ -44,51 +45,6 @@ std::size_t ReadControlSequence(ByteSource& source, RawKey& key) {
 // as three raw bytes.
 void SkipMouseReport(ByteSource& source) {
     for (int i = 0; i < 3 && source.Next(escape_wait_ms) >= 0; ++i) {
-    }
-}
-
-// ESC [ n ~ (and rxvt's ESC [ n ^, $, @): the editing block and the function
-// keys by their VT220 numbers, which rxvt and the Linux console share.
-NamedKey KeyOfNumber(unsigned number) {
-    switch (number) {
-        case 1:
-        case 7: return NamedKey::kHome;
-        case 4:
-        case 8: return NamedKey::kEnd;
-        case 2: return NamedKey::kInsert;
-        case 3: return NamedKey::kDelete;
-        case 5: return NamedKey::kPageUp;
-        case 6: return NamedKey::kPageDown;
-        case 11: return NamedKey::kF1;
-        case 12: return NamedKey::kF2;
-        case 13: return NamedKey::kF3;
-        case 14: return NamedKey::kF4;
-        case 15: return NamedKey::kF5;
-        case 17: return NamedKey::kF6;
-        case 18: return NamedKey::kF7;
-        case 19: return NamedKey::kF8;
-        case 20: return NamedKey::kF9;
-        case 21: return NamedKey::kF10;
-        case 23: return NamedKey::kF11;
-        case 24: return NamedKey::kF12;
-        default: return NamedKey::kNone;
-    }
-}
-
-// ESC [ letter and ESC O letter: the cursor keys, Home and End, F1 to F4.
-NamedKey KeyOfLetter(unsigned char final) {
-    switch (final) {
-        case 'A': return NamedKey::kUp;
-        case 'B': return NamedKey::kDown;
-        case 'C': return NamedKey::kRight;
-        case 'D': return NamedKey::kLeft;
-        case 'H': return NamedKey::kHome;
-        case 'F': return NamedKey::kEnd;
-        case 'P': return NamedKey::kF1;
-        case 'Q': return NamedKey::kF2;
-        case 'R': return NamedKey::kF3;
-        case 'S': return NamedKey::kF4;
-        default: return NamedKey::kNone;
     }
 }
 
@@ -139,11 +95,14 @@ Edit EditOfKey(const SequenceKey& key) {
         case NamedKey::kF4: return Edit::kDeleteUpTo;
         case NamedKey::kF5: return Edit::kHistoryBack;
         case NamedKey::kF8: return Edit::kHistoryMatch;
+        case NamedKey::kKeypadEnter: return Edit::kEnter;
         default: return Edit::kNone;
     }
 }
 
-Edit EditOfSequence(const RawKey& key) { return EditOfKey(KeyOfSequence(key)); }
+Edit EditOfSequence(const RawKey& key, bool st_keys) {
+    return EditOfKey(KeyOfSequence(key, st_keys));
+}
 
 Edit EditOfAlt(unsigned char byte) {
     if (byte == 'b') return Edit::kWordLeft;
@@ -233,14 +192,15 @@ KeyPress KeyPressOfByte(ByteSource& source, unsigned char byte, const Settings& 
 
 // The rest of a sequence after ESC and its introducer: its parameters and
 // final byte, and for ESC [ [ the letter after it.
-void ReadSequenceAfter(ByteSource& source, unsigned char intro, RawKey& key) {
+void ReadSequenceAfter(ByteSource& source, unsigned char intro, RawKey& key, bool st_keys) {
     key.kind = KeyKind::kSequence;
     key.intro = intro;
     const std::size_t before_final = ReadControlSequence(source, key);
+    key.bare = before_final == 0;
     if (intro != '[' || before_final != 0) {
         return;
     }
-    if (key.final == 'M') {
+    if (key.final == 'M' && !st_keys) {
         SkipMouseReport(source);  // only ESC [ M with nothing between is the old form
     } else if (key.final == '[') {
         const int letter = source.Next(escape_wait_ms);
@@ -260,7 +220,7 @@ int ByteSource::Next(int wait_ms) {
     return next_byte(input, wait_ms);
 }
 
-RawKey ReadRawKey(ByteSource& source) {
+RawKey ReadRawKey(ByteSource& source, bool st_keys) {
     RawKey key;
     const int byte = source.Next(-1);
     if (byte < 0) {
@@ -277,7 +237,7 @@ RawKey ReadRawKey(ByteSource& source) {
         return key;
     }
     if (next == '[' || next == 'O') {
-        ReadSequenceAfter(source, static_cast<unsigned char>(next), key);
+        ReadSequenceAfter(source, static_cast<unsigned char>(next), key, st_keys);
         return key;
     }
     key.kind = KeyKind::kAlt;
@@ -308,6 +268,9 @@ SequenceKey KeyOfWholeSequence(const RawKey& key) {
             default: break;
         }
     }
+    if (key.intro == 'O' && key.bare && KeyOfKeypadLetter(key.final) != NamedKey::kNone) {
+        return {KeyOfKeypadLetter(key.final), 0};
+    }
     // rxvt: ESC O a to d the arrows with Ctrl, ESC [ a to d with Shift.
     if (key.final >= 'a' && key.final <= 'd') {
         const NamedKey arrow = KeyOfLetter(static_cast<unsigned char>(key.final - 'a' + 'A'));
@@ -318,7 +281,13 @@ SequenceKey KeyOfWholeSequence(const RawKey& key) {
 
 }  // namespace
 
-SequenceKey KeyOfSequence(const RawKey& key) {
+SequenceKey KeyOfSequence(const RawKey& key, bool st_keys) {
+    if (st_keys && key.kind == KeyKind::kSequence) {
+        const SequenceKey st = StKeyOf(key);
+        if (st.key != NamedKey::kNone) {
+            return st;
+        }
+    }
     const SequenceKey named = KeyOfWholeSequence(key);
     return named.modifiers == no_key ? SequenceKey{} : named;
 }
@@ -327,15 +296,15 @@ namespace {
 
 // rxvt sends Alt with an arrow as Esc and the arrow's sequence, ESC ESC [ A:
 // within an entry that is the arrow, with Alt; Esc twice alone is Esc.
-KeyPress AltWithEscape(ByteSource& source) {
+KeyPress AltWithEscape(ByteSource& source, bool st_keys) {
     const int after = source.Next(escape_wait_ms);
     if (after != '[' && after != 'O') {
         source.held = after;
         return {Edit::kClear};
     }
     RawKey key;
-    ReadSequenceAfter(source, static_cast<unsigned char>(after), key);
-    SequenceKey named = KeyOfSequence(key);
+    ReadSequenceAfter(source, static_cast<unsigned char>(after), key, st_keys);
+    SequenceKey named = KeyOfSequence(key, st_keys);
     named.modifiers |= alt_key;
     return {EditOfKey(named)};
 }
@@ -343,13 +312,14 @@ KeyPress AltWithEscape(ByteSource& source) {
 }  // namespace
 
 KeyPress ReadKeyPress(ByteSource& source, const Settings& settings) {
-    const RawKey key = ReadRawKey(source);
+    const RawKey key = ReadRawKey(source, settings.st_keys);
     switch (key.kind) {
         case KeyKind::kEnded: return {Edit::kEnded};
         case KeyKind::kEscape: return {Edit::kClear};
         case KeyKind::kAlt:
-            return key.byte == escape ? AltWithEscape(source) : KeyPress{EditOfAlt(key.byte)};
-        case KeyKind::kSequence: return {EditOfSequence(key)};
+            return key.byte == escape ? AltWithEscape(source, settings.st_keys)
+                                      : KeyPress{EditOfAlt(key.byte)};
+        case KeyKind::kSequence: return {EditOfSequence(key, settings.st_keys)};
         case KeyKind::kByte: break;
     }
     return KeyPressOfByte(source, key.byte, settings);

@@ -45,6 +45,7 @@ struct RawKey {
     unsigned char final = 0;        // kSequence: its last byte; 0 when a pause broke it off
     unsigned char marker = 0;       // kSequence: a private marker ('<', '?', '>', '=') or 0
     unsigned params[2] = {0, 0};    // the first two numeric parameters, 0 when left out
+    bool bare = false;              // kSequence: nothing between its introducer and final
     bool console_function = false;  // ESC [ [ and a letter: the Linux console's F1 to F5
 };
 
@@ -53,7 +54,9 @@ struct RawKey {
 // rxvt's '$' (Shift) ends a key's sequence; ESC [ [ takes one letter more (the
 // Linux console's F1 to F5); a mouse report in the old form (ESC [ M) takes
 // its three bytes after it.
-RawKey ReadRawKey(ByteSource& source);
+// With st_keys (TERM names st), ESC [ M is st's Ctrl+Delete, not a mouse
+// report: the editor asks for no mouse reports.
+RawKey ReadRawKey(ByteSource& source, bool st_keys = false);
 
 // The keys that escape sequences stand for, and their modifiers as xterm
 // counts them (its parameter less one).
@@ -81,6 +84,7 @@ enum class NamedKey : std::uint8_t {
     kF10,
     kF11,
     kF12,
+    kKeypadEnter,
 };
 inline constexpr unsigned shift_key = 1;
 inline constexpr unsigned alt_key = 2;
@@ -95,7 +99,10 @@ struct SequenceKey {
 // The key a whole sequence stands for, in the forms of xterm, VTE, rxvt, the
 // Linux console, screen and tmux; kNone for any other (mouse reports and
 // replies included).
-SequenceKey KeyOfSequence(const RawKey& key);
+// With st_keys, also st's own forms: ESC [ P (Delete), ESC [ 4 h and ESC [ 4 l
+// (Insert), ESC [ J (Ctrl+End), ESC [ K (Shift+End), ESC [ 2 J (Shift+Home),
+// ESC [ 2 K (Shift+Delete), ESC [ L (Ctrl+Insert), ESC [ M (Ctrl+Delete).
+SequenceKey KeyOfSequence(const RawKey& key, bool st_keys = false);
 
 // What a key does to the entry.
 enum class Edit : std::uint8_t {

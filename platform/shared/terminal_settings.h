@@ -15,6 +15,9 @@ struct Settings {
     unsigned char end_of_file = 0x04;
     bool utf8 = true;             // else an 8-bit character set
     bool newline_returns = true;  // LF written goes to column 0 (the tty adds CR)
+    // TERM names st, whose keys outside the keypad's application mode take
+    // the forms of screen sequences: Delete ESC [ P, Insert ESC [ 4 h.
+    bool st_keys = false;
 };
 
 }  // namespace console80::editing

@@ -84,6 +84,7 @@ bool ReleaseHeldLead(int fd);
 void ReadTerminalEnvironment();
 bool TerminalIsDumb();
 bool TerminalIsEightBit();
+bool TerminalIsSt();
 
 // terminal_text.cpp: text for a terminal, translated and written out at once;
 // the start of every output operation on a terminal, which sends the colour

@@ -65,10 +65,18 @@ bool TermIsDumb() {
     return true;
 }
 
+// st's terminfo names are st, st-256color, st-meta and the like.
+bool TermIsSt() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && term[0] == 's' && term[1] == 't' &&
+           (term[2] == '\0' || term[2] == '-');
+}
+
 struct TerminalTraits {
     bool known = false;
     bool dumb = false;       // takes no escape sequences at all
     bool eight_bit = false;  // an 8-bit character set: 0x80 to 0x9F are controls
+    bool st = false;         // st, whose keys have forms of their own
 };
 TerminalTraits traits;
 
@@ -84,11 +92,14 @@ const TerminalTraits& Traits() {
 void ReadTerminalEnvironment() {
     traits.dumb = TermIsDumb();
     traits.eight_bit = LocaleNamesEightBitSet();
+    traits.st = TermIsSt();
     traits.known = true;
 }
 
 bool TerminalIsDumb() { return Traits().dumb; }
 
 bool TerminalIsEightBit() { return Traits().eight_bit; }
+
+bool TerminalIsSt() { return Traits().st; }
 
 }  // namespace console80::platform::terminal

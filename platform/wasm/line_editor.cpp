@@ -20,7 +20,6 @@
 #include <cstdlib>
 
 #include "platform/editing/line_editing.h"
-#include "platform/shared/delivery.h"
 #include "platform/terminal/internal.h"
 
 namespace console80::platform::wasm {
@@ -128,11 +127,7 @@ bool TakeEditedLine(int fd) {
         return false;
     }
     DrawLineBreak();
-    std::size_t length = 0;
-    const char* line = editing::EntryBytes(&length);
-    // The pending rest holds a line of line_limit characters and its CR LF.
-    static_assert(editing::entry_limit <= delivery::line_limit);
-    delivery::PresentLine(line, length);
+    editing::PresentEntry();
     return true;
 }
 

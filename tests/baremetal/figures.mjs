@@ -1,7 +1,7 @@
 // The bare machine's figures, printed: each kernel's size (its file, and the
 // memory it takes once loaded), the time from QEMU's start to the first
 // prompt, and PauseMs and the clock against the host's.
-import { statSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { Machine } from './qemu_machine.mjs';
@@ -17,9 +17,19 @@ const range = (values) => `median ${median(values).toFixed(0)} (${Math.min(...va
 
 const programs = ['carryflags', 'incdec', 'expression', 'offsetloads', 'arraysum', 'stringcopy', 'colorname',
   'colormatrix', 'addtwo', 'addthrice', 'readten', 'randomints', 'randomletters', 'randomplaces'];
-console.log('kernel                  file bytes');
+// The file's size, and what its one loadable segment brings into memory:
+// the bytes loaded from the file, and all it takes, the zeroed ones (the
+// stack among them) too.
+function sizes(path) {
+  const file = readFileSync(path);
+  const header = file.readUInt32LE(0x1C);
+  return { file: file.length, loaded: file.readUInt32LE(header + 16), memory: file.readUInt32LE(header + 20) };
+}
+console.log('kernel                   file bytes   loaded bytes   memory bytes');
 for (const name of [...programs, ...programs.slice(0, 6).map((p) => `assembly/${p}`)]) {
-  console.log(`${`${name}.elf`.padEnd(24)}${String(statSync(join(bin, `${name}.elf`)).size).padStart(10)}`);
+  const { file, loaded, memory } = sizes(join(bin, `${name}.elf`));
+  console.log(`${`${name}.elf`.padEnd(24)}${String(file).padStart(11)}${String(loaded).padStart(15)}`
+    + `${String(memory).padStart(15)}`);
 }
 
 // From QEMU's start to the first wait for a key (the BIOS, the loader and

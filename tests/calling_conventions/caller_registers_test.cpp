@@ -87,6 +87,19 @@ TEST(ShowCallerRegistersTest, KeepsEveryRegisterAndFlagAndShowsThemAtTheCall) {
     }
 }
 
+// The float registers' dump keeps every general register and flag too, from
+// every machine and stack alignment; its layout and values are
+// caller_dumps_test's.
+TEST(ShowCallerFloatRegistersTest, KeepsEveryRegisterAndFlag) {
+    for (const Machine& c : machines) {
+        SCOPED_TRACE(c.name);
+        fake::Reset();
+        const CallRecord run = CallWith(ShowCallerFloatRegisters, c);
+        ExpectCallerUntouched(c, run);
+        EXPECT_EQ(run.output.size(), sizeof(Word) == 8 ? 1259u : 899u);
+    }
+}
+
 #if defined(__x86_64__)
 // The 64-bit dump, byte for byte: three values a line, the labels padded to
 // "  R8=" as "   R8=", 16 digits each; RSP and RIP; RFL with the four digits.

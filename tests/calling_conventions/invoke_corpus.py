@@ -169,7 +169,10 @@ class Corpus:
         sign = "+" if address >= 0 else "-"
         size_word = SIZE_WORDS[size] + " " if given else ""
         case["nasm"] = "%s[%s %s %d]" % (size_word, inner_nasm, sign, abs(address))
-        case["gas"] = "%s%d(%s)" % (size_word, address, inner_gas)
+        # 0-8 rather than -8 after a size: clang's assembler reads "byte -8" as one
+        # expression
+        displacement = "%d" % address if address >= 0 or not size_word else "0%d" % address
+        case["gas"] = "%s%s(%s)" % (size_word, displacement, inner_gas)
         case["value"] = widened(value, size, kind, parameter_width)
 
     def stack_form(self, case, kind, parameter_width):

@@ -87,16 +87,7 @@ TEST(InvokeCorpusTest, EveryDrawnCallPrintsItsArgumentAndKeepsEveryRegisterAndFl
                              c.name + ", " + m.name);
                 const CallRecord run = RunCase(c, include.routine, m);
                 EXPECT_EQ(run.output, Expected(c, run));
-                for (int r = 0; r < registers; ++r) {
-                    if (r != ESP) {
-                        EXPECT_EQ(Hex(kept_call_after[r], 16), Hex(kept_call_before[r], 16))
-                            << names[r];
-                    }
-                }
-                EXPECT_EQ(kept_call_after[ESP], run.at_call_stack) << "stack pointer";
-                EXPECT_EQ(Hex(kept_call_after[flags_slot], 8), Hex(run.at_call_flags, 8))
-                    << "flags";
-                ExpectTheConventionInTheLibrary();
+                ExpectEverythingKept(run);
             }
         }
         ++n;

@@ -71,15 +71,15 @@ struct Include {
 
 std::string Fixed(const char* text) { return text; }
 std::uint32_t Low(Word value) { return static_cast<std::uint32_t>(value); }
-std::string Signed(std::int32_t value) {
-    return (value < 0 ? "-" : "+") +
-           std::to_string(value < 0 ? -static_cast<std::int64_t>(value) : value);
-}
+// The sign, then the magnitude's digits (appended: g++ -O3 takes a text put
+// in front of a string for an overlapping copy).
 std::string Signed64(std::int64_t value) {
-    return (value < 0 ? "-" : "+") + std::to_string(value < 0
-                                                        ? 0 - static_cast<std::uint64_t>(value)
-                                                        : static_cast<std::uint64_t>(value));
+    std::string text = value < 0 ? "-" : "+";
+    text += std::to_string(value < 0 ? 0 - static_cast<std::uint64_t>(value)
+                                     : static_cast<std::uint64_t>(value));
+    return text;
 }
+std::string Signed(std::int32_t value) { return Signed64(value); }
 // RDX on x86-64, EDX:EAX on i386.
 std::uint64_t Wide() {
     if (sizeof(Word) == 8) {
@@ -217,16 +217,7 @@ TEST(InvokeOperandsTest, AreReadAsOnTheInvokeLineAndKeepEveryRegisterAndFlag) {
                               static_cast<Word>(reinterpret_cast<std::uintptr_t>(include.table))},
                     std::pair{ECX, Word{1}});
                 EXPECT_EQ(run.output, c.output(run));
-                for (int r = 0; r < registers; ++r) {
-                    if (r != ESP) {
-                        EXPECT_EQ(Hex(kept_call_after[r], 16), Hex(kept_call_before[r], 16))
-                            << names[r];
-                    }
-                }
-                EXPECT_EQ(kept_call_after[ESP], run.at_call_stack) << "stack pointer";
-                EXPECT_EQ(Hex(kept_call_after[flags_slot], 8), Hex(run.at_call_flags, 8))
-                    << "flags";
-                ExpectTheConventionInTheLibrary();
+                ExpectEverythingKept(run);
             }
         }
     }

@@ -111,4 +111,18 @@ inline std::string Hex(Word value, int digits) {
     return text;
 }
 
+// Every register but the stack pointer as before the call, the stack pointer
+// as at the call, every bit of the flags word, and the library's own calls
+// made as the convention has them.
+inline void ExpectEverythingKept(const CallRecord& run) {
+    for (int r = 0; r < registers; ++r) {
+        if (r != ESP) {
+            EXPECT_EQ(Hex(kept_call_after[r], 16), Hex(kept_call_before[r], 16)) << names[r];
+        }
+    }
+    EXPECT_EQ(kept_call_after[ESP], run.at_call_stack) << "stack pointer";
+    EXPECT_EQ(Hex(kept_call_after[flags_slot], 8), Hex(run.at_call_flags, 8)) << "flags";
+    ExpectTheConventionInTheLibrary();
+}
+
 }  // namespace kept_call

@@ -212,8 +212,12 @@ public:
         }
         shell_.Type(command + "\r");
         shell_.WaitForScreenText(">");
+        prompt_row_ = shell_.Screen().cursor.row;
     }
     PtySession& Shell() { return shell_; }
+    // The row of the job's prompt: below the command line, which takes two
+    // rows where the build's folder has a long name.
+    int PromptRow() const { return prompt_row_; }
     // Waits until the shell has run a command after the job: its output,
     // "done", is not the echo of its command line.
     void WaitForTheShell() {
@@ -226,6 +230,7 @@ private:
         return {"PS1=$ ", "HOME=/", "/bin/bash", "--norc", "--noprofile", "-i"};
     }
     PtySession shell_;
+    int prompt_row_ = 0;
 };
 
 // The row of the screen that starts with `text`, or -1.
@@ -357,7 +362,8 @@ TEST_F(LineEditorTerminalTest, BgDrawsNothingAndFgDrawsTheEntryAgain) {
     job.WaitForTheShell();
     const ScreenSnapshot in_background = shell.Screen();
     EXPECT_EQ(RowsShowing(in_background, "qz"), 1) << RenderScreen(in_background);
-    EXPECT_EQ(RowStartingWith(in_background, "> qz"), 1) << RenderScreen(in_background);
+    EXPECT_EQ(RowStartingWith(in_background, "> qz"), job.PromptRow())
+        << RenderScreen(in_background);
     shell.Type("fg\r");
     ASSERT_EQ(shell.WaitForInput(), kLineReadMode);
     const ScreenSnapshot continued = shell.Screen();
@@ -789,6 +795,15 @@ std::vector<Condition> Conditions() {
          {Keys(edited)},
          {"> acb", "[acb]"}},
         {"TERM=dumb-old: edited", {"term=dumb-old"}, {Keys(edited)}, {"> acb", "[acb]"}},
+        // st's own Delete (ESC [ P) and Insert (ESC [ 4 h), under each of its names.
+        {"TERM=st-256color: st's Delete and Insert",
+         {"term=st-256color"},
+         {Keys("abcdef\x7f\x01\x1b[P\x1b[4hX\r")},
+         {"> Xcde", "[Xcde]"}},
+        {"TERM=st: st's Delete and Insert",
+         {"term=st"},
+         {Keys("abcdef\x7f\x01\x1b[P\x1b[4hX\r")},
+         {"> Xcde", "[Xcde]"}},
     };
     // 51 entries: the oldest is dropped; Up brings back the oldest kept, and
     // Down on the newest recalled one leaves it.

@@ -121,11 +121,11 @@ TerminalMode ModeOf(const termios& mode) {
 // What a run gave: its exit, and what each end holds.
 struct Outcome {
     ExitStatus status;
-    std::vector<TerminalMode> reading;  // the input terminal's mode at each read
+    std::vector<TerminalMode> reading;      // the input terminal's mode at each read
     bool others_kept_while_reading = true;  // every other terminal's mode as found
-    std::string own_screen;    // the rendered screen of its own terminal
-    std::string other_screen;  // and of the other one
-    std::string bytes;         // what went to the pipe or the file
+    std::string own_screen;                 // the rendered screen of its own terminal
+    std::string other_screen;               // and of the other one
+    std::string bytes;                      // what went to the pipe or the file
     std::string errors;
     bool own_mode_kept = false;
     bool other_mode_kept = false;
@@ -390,7 +390,10 @@ std::vector<Conversation> Conversations() {
     const std::string second = "Enter an integer 2: ";
     const std::string sum = "The sum of the two integers is: ";
     return {
-        {"addtwo, 12 and -5", ProgramPath("addtwo"), {"12\r", "-5\r"}, {Read::kLine, Read::kLine},
+        {"addtwo, 12 and -5",
+         ProgramPath("addtwo"),
+         {"12\r", "-5\r"},
+         {Read::kLine, Read::kLine},
          "12\n-5\n",
          Row(indent + first + "12") + Row(indent + second + "-5") + Row("") +
              Row(indent + sum + "+7") + CursorAt(4, 0),
@@ -402,11 +405,18 @@ std::vector<Conversation> Conversations() {
          cleared + first + "12\r\n\r\n" + second + "-5\r\n\r\n" + sum + "+7\r\n",
          cleared + first + "\r\n" + second + "\r\n" + sum + "+7\r\n",
          cleared + first + "\r\n" + second + "\r\n" + sum + "+0\r\n"},
-        {"a key, then a line", E2E_KEYSTROKE_FIXTURE_PATH, {"k", "abc\r"}, {Read::kKey, Read::kLine},
-         "kabc\n", Row("key? 107") + Row("line? abc") + Row("abc") + CursorAt(3, 0),
-         Row("key? 107") + Row("line? abc") + CursorAt(2, 0), Row("abc") + CursorAt(1, 0),
-         Row("key? 0") + Row("line?") + CursorAt(2, 0), "key? 107\r\nline? abc\r\nabc\r\n",
-         "key? 107\r\nline? abc\r\n", "key? 0\r\nline? \r\n"},
+        {"a key, then a line",
+         E2E_KEYSTROKE_FIXTURE_PATH,
+         {"k", "abc\r"},
+         {Read::kKey, Read::kLine},
+         "kabc\n",
+         Row("key? 107") + Row("line? abc") + Row("abc") + CursorAt(3, 0),
+         Row("key? 107") + Row("line? abc") + CursorAt(2, 0),
+         Row("abc") + CursorAt(1, 0),
+         Row("key? 0") + Row("line?") + CursorAt(2, 0),
+         "key? 107\r\nline? abc\r\nabc\r\n",
+         "key? 107\r\nline? abc\r\n",
+         "key? 0\r\nline? \r\n"},
     };
 }
 
@@ -451,8 +461,8 @@ TEST_F(StreamPairingsTest, EveryPairingOfInputAndOutput) {
     for (const Conversation& c : Conversations()) {
         for (const End in : kEnds) {
             for (const End out : kEnds) {
-                SCOPED_TRACE(std::string(c.what) + ": input from " + NameOf(in) +
-                             ", output to " + NameOf(out));
+                SCOPED_TRACE(std::string(c.what) + ": input from " + NameOf(in) + ", output to " +
+                             NameOf(out));
                 try {
                     const Outcome o = Converse(in, out, c);
                     EXPECT_EQ(o.status, ExitStatus::Exited(0));

@@ -237,6 +237,17 @@ Op OpOfSequence(const Sequence& sequence, bool alt = false) {
                     : sequence.final == '^' ? 4u
                     : sequence.final == '$' ? 1u
                                             : 5u;
+    } else if (!sequence.csi && sequence.parameters.empty() &&
+               std::string("Mnpqrstvwxy").find(static_cast<char>(sequence.final)) !=
+                   std::string::npos) {
+        // The keypad in its application mode: Enter, and the editing keys
+        // of its digits with Num Lock off.
+        if (sequence.final == 'M') return alt ? Op::kIgnored : Op::kEnter;  // Alt+Enter is no key
+        const std::string letters = "npqrstvwxy";
+        const Name keys[] = {Name::kDelete,   Name::kInsert, Name::kEnd,   Name::kDown,
+                             Name::kPageDown, Name::kLeft,   Name::kRight, Name::kHome,
+                             Name::kUp,       Name::kPageUp};
+        name = keys[letters.find(static_cast<char>(sequence.final))];
     } else if (sequence.final >= 'a' && sequence.final <= 'd') {
         // rxvt: ESC O c is Ctrl+Right, ESC [ c Shift+Right.
         name = NameOfLetter(sequence.final - 'a' + 'A');

@@ -137,9 +137,13 @@ describe('the playground', { concurrency: 1 }, () => {
     }
   });
 
-  it('runs offline once loaded, and asks nothing of any other site', async () => {
+  it('runs offline once loaded, the programs\' page seen before it, and asks nothing of any other site', async () => {
     const context = await launched.browser.newContext();
     try {
+      // The programs' page first, whose own service worker keeps its files.
+      const programs = await context.newPage();
+      await programs.goto(launched.address);
+      await programs.evaluate(() => navigator.serviceWorker.ready);
       const first = await openPlayground(context);
       await first.page.evaluate(() => navigator.serviceWorker.ready);
       await waitFor(first.page, () => navigator.serviceWorker.controller !== null);

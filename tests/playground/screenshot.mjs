@@ -8,7 +8,7 @@ import { launchPage, source } from '../web/page_driver.mjs';
 const file = process.argv[2] ?? join(source, 'docs/playground.png');
 const { browser, address, close } = await launchPage();
 try {
-  const page = await browser.newPage({ viewport: { width: 1500, height: 640 } });
+  const page = await browser.newPage({ viewport: { width: 1640, height: 600 } });
   await page.goto(`${address}playground/?example=registers`);
   await page.waitForFunction(() => window.console80Playground?.ready, null, { timeout: 60000 });
   await page.click('#run');

@@ -73,7 +73,13 @@ console80::editing::DrawnRows RowsBelowCursor(long count) {
 
 // What leaving an entry drawn `count` rows below the cursor writes.
 std::string LeavingBytes(long count) {
-    return "\r" + (count > 0 ? "\x1b[" + std::to_string(count) + "B" : std::string()) + "\n";
+    // Appended: g++ -O3 takes a text put in front of a string for an
+    // overlapping copy (-Wrestrict), which fails the plain Release build.
+    std::string bytes = "\r";
+    if (count > 0) {
+        bytes += "\x1b[" + std::to_string(count) + "B";
+    }
+    return bytes + "\n";
 }
 
 // An entry whose bytes run past every other's, drawn first each time, so that

@@ -14,8 +14,6 @@ namespace {
 
 namespace editing = console80::editing;
 
-using console80::platform::line_mode;
-
 struct Arrival {
     unsigned char byte;
     long at;
@@ -27,7 +25,6 @@ struct TimedInput {
     long schedule = 0;     // when the next bytes scheduled arrive; the end of input
     std::size_t next = 0;  // the first byte not read
     long now = 0;
-    DWORD mode = line_mode;
     std::string drawing;
 };
 
@@ -88,16 +85,16 @@ bool TakeEditedLine(HANDLE input) {
         return false;
     }
     editing::DrawLineBreak();
+    editing::PresentEntry();
     std::size_t length = 0;
     const char* line = editing::EntryBytes(&length);
-    console80::platform::delivery::PresentLine(line, length);
     EchoToScreen(std::string_view(line, length));
     EchoToScreen("\r\n");
     return true;
 }
 
 bool TakeInput(HANDLE input) {
-    return console80::platform::delivery::TakeInputIn(input, TheInput().mode, IsTerminal(),
+    return console80::platform::delivery::TakeInputIn(input, InputMode(), IsTerminal(),
                                                       {TakeEditedLine, NextTerminalByte});
 }
 
@@ -107,6 +104,7 @@ void ResetInput() { UseInput(InputSetup{}); }
 
 void UseInput(const InputSetup& setup) {
     TheInput() = TimedInput{};
+    ResetInputMode();
     TheInput().setup = setup;
     console80::platform::delivery::ForgetInput();
     editing::ClearHistory();
@@ -123,7 +121,6 @@ void Pause(long milliseconds) { TheInput().schedule += milliseconds; }
 long Now() { return TheInput().now; }
 std::size_t BytesUnread() { return TheInput().arrivals.size() - TheInput().next; }
 const std::string& EditorDrawing() { return TheInput().drawing; }
-DWORD InputMode() { return TheInput().mode; }
 
 }  // namespace fake
 
@@ -173,20 +170,6 @@ BOOL ReadConsoleA(HANDLE input, void* buffer, DWORD requested, DWORD* delivered,
     fake::RecordedCall(index).bytes.assign(static_cast<const char*>(buffer), count);
     if (delivered != nullptr) *delivered = count;
     return input == fake::input_handle;
-}
-
-BOOL GetConsoleMode(HANDLE input, DWORD* mode) {
-    fake::RecordCall(fake::Op::GetConsoleMode, input, 0);
-    if (input != fake::input_handle) return 0;
-    *mode = fake::TheInput().mode;
-    return 1;
-}
-
-BOOL SetConsoleMode(HANDLE input, DWORD mode) {
-    fake::RecordCall(fake::Op::SetConsoleMode, input, mode);
-    if (input != fake::input_handle) return 0;
-    fake::TheInput().mode = mode;
-    return 1;
 }
 
 // As the terminal layer flushes: the pending rest, and on a terminal what has

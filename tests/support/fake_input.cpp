@@ -7,13 +7,10 @@
 namespace fake {
 namespace {
 
-using console80::platform::line_mode;
-
 struct Keyboard {
     std::string waiting;             // typed, not yet read
     std::deque<std::string> bursts;  // to be typed when a read waits
     std::string pending;             // presented, not yet delivered
-    DWORD mode = line_mode;
 };
 
 Keyboard& TheKeyboard() {
@@ -69,11 +66,13 @@ bool TakeKey(Keyboard& keyboard) {
 
 }  // namespace
 
-void ResetInput() { TheKeyboard() = Keyboard{}; }
+void ResetInput() {
+    TheKeyboard() = Keyboard{};
+    ResetInputMode();
+}
 
 void TypeAhead(std::string_view keys) { TheKeyboard().waiting += keys; }
 void WillType(std::string_view keys) { TheKeyboard().bursts.emplace_back(keys); }
-DWORD InputMode() { return TheKeyboard().mode; }
 std::string PendingRest() { return TheKeyboard().pending; }
 
 std::string UnreadKeys() {
@@ -94,7 +93,7 @@ BOOL ReadConsoleA(HANDLE input, void* buffer, DWORD requested, DWORD* delivered,
     fake::Keyboard& keyboard = fake::TheKeyboard();
     DWORD count = 0;
     if (input == fake::input_handle && requested > 0) {
-        const bool line_input = (keyboard.mode & ENABLE_LINE_INPUT) != 0;
+        const bool line_input = (fake::InputMode() & ENABLE_LINE_INPUT) != 0;
         if (!keyboard.pending.empty() ||
             (line_input ? fake::TakeLine(keyboard) : fake::TakeKey(keyboard))) {
             count = static_cast<DWORD>(std::min<std::size_t>(requested, keyboard.pending.size()));
@@ -105,20 +104,6 @@ BOOL ReadConsoleA(HANDLE input, void* buffer, DWORD requested, DWORD* delivered,
     call.bytes.copy(static_cast<char*>(buffer), count);
     if (delivered != nullptr) *delivered = count;
     return input == fake::input_handle;
-}
-
-BOOL GetConsoleMode(HANDLE input, DWORD* mode) {
-    fake::RecordCall(fake::Op::GetConsoleMode, input, 0);
-    if (input != fake::input_handle) return 0;
-    *mode = fake::TheKeyboard().mode;
-    return 1;
-}
-
-BOOL SetConsoleMode(HANDLE input, DWORD mode) {
-    fake::RecordCall(fake::Op::SetConsoleMode, input, mode);
-    if (input != fake::input_handle) return 0;
-    fake::TheKeyboard().mode = mode;
-    return 1;
 }
 
 BOOL FlushConsoleInputBuffer(HANDLE input) {

@@ -132,6 +132,17 @@ std::string Screen::Text() const {
 
 void ResetInput();
 
+namespace {
+
+// The console input mode, the same for either keyboard.
+DWORD input_mode = console80::platform::line_mode;
+
+}  // namespace
+
+DWORD InputMode() { return input_mode; }
+
+void ResetInputMode() { input_mode = console80::platform::line_mode; }
+
 void Reset(int width, int height) {
     World& world = TheWorld();
     world.calls.clear();
@@ -178,6 +189,20 @@ HANDLE GetStdHandle(DWORD which) {
     if (which == STD_INPUT_HANDLE) return fake::input_handle;
     if (which == STD_OUTPUT_HANDLE) return fake::output_handle;
     return reinterpret_cast<HANDLE>(std::intptr_t{-1});
+}
+
+BOOL GetConsoleMode(HANDLE input, DWORD* mode) {
+    fake::RecordCall(fake::Op::GetConsoleMode, input, 0);
+    if (input != fake::input_handle) return 0;
+    *mode = fake::input_mode;
+    return 1;
+}
+
+BOOL SetConsoleMode(HANDLE input, DWORD mode) {
+    fake::RecordCall(fake::Op::SetConsoleMode, input, mode);
+    if (input != fake::input_handle) return 0;
+    fake::input_mode = mode;
+    return 1;
 }
 
 BOOL WriteConsoleA(HANDLE output, const void* bytes, DWORD count, DWORD* written, void* reserved) {

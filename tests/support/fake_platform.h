@@ -124,8 +124,10 @@ void TypeAhead(std::string_view keys);
 // burst is left the input has ended: the keys still waiting make a last line,
 // and after them a read delivers 0.
 void WillType(std::string_view keys);
-// The input mode as last set (line input, echo and processed input at start).
+// The input mode as last set (line input, echo and processed input at start),
+// for either keyboard; ResetInputMode sets it back.
 DWORD InputMode();
+void ResetInputMode();
 // The presented rest of a line that the last read left pending.
 std::string PendingRest();
 // Keys waiting in the input buffer and bursts not yet typed, in order.

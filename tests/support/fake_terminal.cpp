@@ -417,6 +417,7 @@ bool ReleaseHeldLead(int) { return false; }
 bool IsTerminal(HANDLE) { return true; }
 bool TerminalIsDumb() { return false; }
 bool TerminalIsEightBit() { return false; }
+bool TerminalIsSt() { return false; }
 void BeginTerminalOutput(int) {}
 unsigned long TerminalOutputCount() { return The().output_operations; }
 int TerminalColumns(int) { return The().screen.width; }

@@ -121,7 +121,7 @@ def main():
             elif word == "winches":
                 answer = str(winches)
             elif word == "until":
-                got = terminal.take_until(bytes.fromhex(argument), 5.0)
+                got = terminal.take_until(bytes.fromhex(argument), 20.0)
                 answer = "timeout" if got is None else (got.hex() or "-")
             elif word == "drain":
                 terminal.drain()

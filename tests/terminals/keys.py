@@ -81,7 +81,7 @@ def record(agent, display, mode):
         if mode == "application":
             agent.write(APPLICATION_ON)
         display.keys(keysym, MARK_KEY)
-        answer = agent.ask("until " + MARK.hex())
+        answer = agent.ask("until " + MARK.hex(), timeout=30.0)
         if answer == "timeout":
             raise TimeoutError(f"{agent.session.emulator.name}: {label} and the mark after it never arrived")
         forms[label] = b"" if answer == "-" else bytes.fromhex(answer)

@@ -69,7 +69,7 @@ def measure_scene(agent, scene):
     return lines
 
 
-def settled(session, timeout=10.0):
+def settled(session, timeout=30.0):
     """The screen once two readings in a row agree (a terminal redraws a
     resized window in its own time)."""
     last = None

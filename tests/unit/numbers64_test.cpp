@@ -9,31 +9,12 @@
 
 #include <console80/console.h>
 #include "tests/support/fake_platform.h"
+#include "tests/unit/number_writes.h"
 
 namespace {
 
-std::vector<std::string> Writes() {
-    std::vector<std::string> writes;
-    for (const fake::Call& call : fake::CallsOf(fake::Op::WriteConsole)) {
-        writes.push_back(call.bytes);
-    }
-    return writes;
-}
-
-template <typename Value>
-struct Row {
-    Value value;
-    const char* text;
-};
-
-template <typename Value>
-void ExpectOneWriteEach(void (*routine)(Value), const std::vector<Row<Value>>& rows) {
-    for (const Row<Value>& row : rows) {
-        fake::Reset();
-        routine(row.value);
-        EXPECT_EQ(Writes(), std::vector<std::string>{row.text}) << "for " << row.value;
-    }
-}
+using number_writes::ExpectOneWriteEach;
+using number_writes::Writes;
 
 TEST(PutUnsigned64Test, WritesDecimalDigitsWithoutSignOrLeadingZeros) {
     ExpectOneWriteEach<std::uint64_t>(PutUnsigned64,

@@ -8,6 +8,7 @@
 
 #include <console80/console.h>
 #include "tests/support/fake_platform.h"
+#include "tests/unit/number_writes.h"
 
 namespace {
 
@@ -21,29 +22,8 @@ static_assert(HexDigitChar(13) == 'D');
 static_assert(HexDigitChar(14) == 'E');
 static_assert(HexDigitChar(15) == 'F');
 
-// The bytes of every write call since the last Reset, one string per call.
-std::vector<std::string> Writes() {
-    std::vector<std::string> writes;
-    for (const fake::Call& call : fake::CallsOf(fake::Op::WriteConsole)) {
-        writes.push_back(call.bytes);
-    }
-    return writes;
-}
-
-template <typename Value>
-struct Row {
-    Value value;
-    const char* text;
-};
-
-template <typename Value>
-void ExpectOneWriteEach(void (*routine)(Value), const std::vector<Row<Value>>& rows) {
-    for (const Row<Value>& row : rows) {
-        fake::Reset();
-        routine(row.value);
-        EXPECT_EQ(Writes(), std::vector<std::string>{row.text}) << "for " << row.value;
-    }
-}
+using number_writes::ExpectOneWriteEach;
+using number_writes::Writes;
 
 TEST(PutUnsignedTest, WritesDecimalDigitsWithoutSignOrLeadingZeros) {
     ExpectOneWriteEach<std::uint32_t>(PutUnsigned, {

@@ -2,18 +2,21 @@
 // of keys, the POSIX build's screens for them, and the page in a headless
 // Chromium, driven by playwright-core, with its terminal's buffer read out.
 import { execFile } from 'node:child_process';
-import { accessSync, constants, existsSync } from 'node:fs';
+import { accessSync, constants, cpSync, existsSync, mkdtempSync, rmSync, utimesSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { delimiter, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { promisify } from 'node:util';
 
 import { serve } from '../../web/serve.mjs';
 import { renderScreen } from './render_screen.mjs';
+import { pythonServer } from './wire.mjs';
 
 export const source = resolve(fileURLToPath(import.meta.url), '../../..');
 export const site = process.env.CONSOLE80_WEB_SITE ?? join(source, 'build/web/site');
-const nodeDir = process.env.CONSOLE80_WEB_NODE ?? join(source, 'build/web/node');
+export const nodeDir = process.env.CONSOLE80_WEB_NODE ?? join(source, 'build/web/node');
 const posixScreens = process.env.CONSOLE80_POSIX_SCREENS ?? join(source, 'build/default/test-bin/posix_screens');
+export const wasmTestBin = process.env.CONSOLE80_WASM_TEST_BIN ?? join(source, 'build/wasm/test-bin');
 
 // A wait for a condition that fails with what it waited for; long enough for
 // a loaded machine of two cores.
@@ -112,8 +115,8 @@ export const waitForState = (page, condition, argument, timeout = WAIT_MS) =>
   page.waitForFunction(condition, argument, { timeout, polling: 10 });
 
 // Once the module waits for a key, and the terminal shows what came before.
-export const waitForRead = (page, waits) => waitForState(page,
-  (count) => window.console80Page.state.waiting && window.console80Page.state.waits > count, waits);
+export const waitForRead = (page, waits, timeout = WAIT_MS) => waitForState(page,
+  (count) => window.console80Page.state.waiting && window.console80Page.state.waits > count, waits, timeout);
 // randomplaces takes its 100 pauses of 300 ms (30 s), longer on a loaded machine.
 export const waitForEnd = (page, runs) => waitForState(page,
   (count) => window.console80Page.state.ended && window.console80Page.state.runs === count, runs, END_WAIT_MS);
@@ -136,21 +139,61 @@ export async function typeItem(page, item) {
   return waits;
 }
 
-// Chromium with the flags a machine without a network needs; playwright
-// passes --no-sandbox itself. Resolves to the browser and the page's address
-// on a server of its own; close() ends both.
-export async function launchPage({ isolation = true } = {}) {
-  if (!existsSync(join(site, 'index.html'))) throw new Error(`no page in ${site}: tools/web builds it`);
+// A copy of the site in a folder of its own, for a test that changes it:
+// `files` maps a path in the site to its new content (a string or bytes),
+// or to null to take the file away (with its compressed copies).
+export function siteCopy(files = {}) {
+  const folder = mkdtempSync(join(tmpdir(), 'console80-site-'));
+  cpSync(site, folder, { recursive: true });
+  changeSite(folder, files);
+  return { folder, remove: () => rmSync(folder, { recursive: true, force: true }) };
+}
+
+// A file changed is dated a minute on: a server that compares dates to the
+// second (Python's) then tells it from the one it replaced.
+export function changeSite(folder, files) {
+  const later = Date.now() / 1000 + 60;
+  for (const [path, content] of Object.entries(files)) {
+    for (const suffix of ['', '.gz', '.br']) rmSync(join(folder, path + suffix), { force: true });
+    if (content !== null) {
+      writeFileSync(join(folder, path), content);
+      utimesSync(join(folder, path), later, later);
+    }
+  }
+}
+
+// SITE served on 127.0.0.1: by web/serve.mjs (`isolation` false: without its
+// two headers), or by Python's http.server, as plain static hosting does.
+// Resolves to { address, port, close() }.
+export async function serveSite({ folder = site, server = 'node', isolation = true } = {}) {
+  if (server === 'python') {
+    const python = await pythonServer(folder);
+    return { address: `http://127.0.0.1:${python.port}/`, port: python.port, close: python.close };
+  }
+  const node = await serve(folder, 0, { isolation });
+  const { port } = node.address();
+  return { address: `http://127.0.0.1:${port}/`, port, close: () => node.close() };
+}
+
+export async function launchBrowser() {
   const { chromium } = await import(pathToFileURL(join(nodeDir, 'node_modules/playwright-core/index.mjs')).href);
-  const browser = await chromium.launch({
+  return chromium.launch({
     executablePath: findChromium(),
     args: ['--headless', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
       '--disable-sync', '--no-first-run'],
   });
-  const server = await serve(site, 0, { isolation });
+}
+
+// Chromium with the flags a machine without a network needs; playwright
+// passes --no-sandbox itself. Resolves to the browser and the page's address
+// on a server of its own; close() ends both.
+export async function launchPage(options = {}) {
+  if (!existsSync(join(site, 'index.html'))) throw new Error(`no page in ${site}: tools/web builds it`);
+  const browser = await launchBrowser();
+  const server = await serveSite(options);
   return {
     browser,
-    address: `http://127.0.0.1:${server.address().port}/`,
+    address: server.address,
     close: async () => {
       await browser.close();
       server.close();

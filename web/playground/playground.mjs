@@ -36,10 +36,12 @@ function showLines(errors = []) {
     note.className = 'note';
     note.dataset.line = String(i + 1);
     note.textContent = `${(byLine.get(i + 1) ?? []).join('; ')}\n`;
-    if (byLine.has(i + 1)) note.classList.add('error');
+    if (byLine.has(i + 1)) {
+      note.classList.add('error');
+      note.title = byLine.get(i + 1).join('\n');
+    }
     return note;
   }));
-  gutter.querySelectorAll('.error').forEach((mark) => mark.classList.remove('error'));
 }
 
 function followScroll() {
@@ -99,7 +101,8 @@ async function start() {
       run();
     }
   });
-  source.addEventListener('input', () => showLines(page.errors.filter(() => false)));
+  // An edit takes the old errors away: they were of the text before it.
+  source.addEventListener('input', () => showLines());
   source.addEventListener('scroll', followScroll);
   runButton.disabled = false;
   status.textContent = 'Ready: press Run.';

@@ -2,8 +2,9 @@
 // written in when the site is built) is kept when the worker is installed,
 // and served from there, so that the playground runs offline once it has been
 // loaded. A new version of the site brings a new cache name, and the old
-// cache is dropped.
-const CACHE = 'console80-playground-@VERSION@';
+// cache is dropped. The name does not start as the page's own caches do
+// ("console80-"), which the page's worker drops when it is not its own.
+const CACHE = 'playground-console80-@VERSION@';
 const FILES = @FILES@;
 
 self.addEventListener('install', (event) => {
@@ -16,7 +17,7 @@ self.addEventListener('install', (event) => {
 self.addEventListener('activate', (event) => {
   event.waitUntil((async () => {
     for (const name of await caches.keys()) {
-      if (name.startsWith('console80-playground-') && name !== CACHE) await caches.delete(name);
+      if (name.startsWith('playground-console80-') && name !== CACHE) await caches.delete(name);
     }
     await self.clients.claim();
   })());

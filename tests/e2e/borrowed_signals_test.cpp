@@ -10,6 +10,7 @@
 // the job stops or ends, so that a mode the library failed to put back shows
 // at the shell's prompt (bash puts its own back, and draws its prompt's line
 // itself).
+#include <dirent.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -63,18 +64,36 @@ std::string ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// The state letter of /proc/PID/stat: 'T' stopped, 'Z' ended and not yet
-// reaped, '?' reaped.
-char StateOf(pid_t pid) {
-    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+// The state letter of /proc/PID/stat (or of a thread's, PID/task/TID): 'T'
+// stopped, 'Z' ended and not yet reaped, '?' reaped.
+char StateOf(const std::string& process) {
+    const std::string stat = ReadFile("/proc/" + process + "/stat");
     const std::size_t after_name = stat.rfind(')');
     return after_name == std::string::npos || after_name + 2 >= stat.size() ? '?'
                                                                             : stat[after_name + 2];
 }
 
+// Whether every thread of the job is in one of `states`: only then has a
+// stop or an end reached the job as a whole, for its shell to see (an
+// emulator's process has threads of its own).
+bool AllThreadsIn(pid_t pid, const std::string& states) {
+    const std::string process = std::to_string(pid);
+    if (StateOf(process) == '?') return states.find('?') != std::string::npos;
+    DIR* tasks = opendir(("/proc/" + process + "/task").c_str());
+    if (tasks == nullptr) return states.find('?') != std::string::npos;
+    bool all = true;
+    while (dirent* task = readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
+        const char state = StateOf(process + "/task/" + task->d_name);
+        all = all && states.find(state) != std::string::npos;
+    }
+    closedir(tasks);
+    return all;
+}
+
 void WaitForState(pid_t pid, const std::string& states, const char* what) {
     const auto deadline = std::chrono::steady_clock::now() + kDefaultTimeout;
-    while (states.find(StateOf(pid)) == std::string::npos) {
+    while (!AllThreadsIn(pid, states)) {
         if (std::chrono::steady_clock::now() > deadline) {
             throw std::runtime_error(std::string("the job never ") + what);
         }
@@ -348,10 +367,6 @@ class BorrowedSignalsTest : public PtyTest {
 protected:
     void SetUp() override {
         PtyTest::SetUp();
-        if (!test_support::EmulatorWords().empty()) {
-            GTEST_SKIP() << "an emulator writes a line of its own on the terminal when a signal "
-                            "ends its program";
-        }
         // The cores of SIGQUIT are of no interest.
         const rlimit no_core{0, 0};
         setrlimit(RLIMIT_CORE, &no_core);
@@ -360,6 +375,10 @@ protected:
     static void RunTable(bool background, bool handler) {
         const ShortCommand folder;
         for (const Borrowed& signal : kBorrowed) {
+            // An emulator writes a line of its own on the terminal when a
+            // signal that dumps a core ends its program.
+            const bool emulated = !test_support::EmulatorWords().empty();
+            if (emulated && signal.number == SIGQUIT && !handler) continue;
             SCOPED_TRACE(std::string("SIG") + signal.name);
             try {
                 SignalRun(folder, signal, background, handler).Run();

@@ -59,11 +59,11 @@ ResizedRows RowsAfterResize(const editing::DrawnRows& rows, int width, int colum
     const long cell = CursorCell(rows);
     resized.pending = rows.wrap_pending && cell % width == 0 && column == width - 1;
     resized.cursor = cell - rows.start / width * width;
-    // Both kinds put the cursor there: only where the start is the same for
-    // both is the rewrapped way back sure.
-    const bool kept_start_same =
-        resized.rows_up == rows.cursor_row && resized.start_column == rows.start;
-    resized.rewrapped = !KeptColumn(rows, width, column) || kept_start_same;
+    // Where both kinds put the cursor there, the rows are taken as kept: where
+    // the start is the same for both, the redraw from it is the same for both
+    // too, and erasing the entry's own rows leaves what stands below it, which
+    // an erase to the screen's end would take on a terminal that kept them.
+    resized.rewrapped = !KeptColumn(rows, width, column);
     return resized;
 }
 

@@ -26,12 +26,6 @@ ScriptBuffer script;
 
 bool HasPending() { return pending.start < pending.end; }
 
-void PresentKey(unsigned char key) {
-    pending.bytes[0] = static_cast<char>(key);
-    pending.start = 0;
-    pending.end = 1;
-}
-
 DWORD DeliverPending(void* buffer, DWORD requested) {
     auto* out = static_cast<char*>(buffer);
     DWORD count = 0;
@@ -116,6 +110,17 @@ void PresentLine(const char* characters, std::size_t length) {
     pending.bytes[length + 1] = '\n';
     pending.start = 0;
     pending.end = length + 2;
+}
+
+void PresentKey(unsigned char key) {
+    pending.bytes[0] = static_cast<char>(key);
+    pending.start = 0;
+    pending.end = 1;
+}
+
+const char* PendingBytes(std::size_t* length) {
+    *length = pending.end - pending.start;
+    return pending.bytes + pending.start;
 }
 
 bool TakeScriptLine(HANDLE input) {

@@ -34,6 +34,11 @@ void DropPending();
 void ForgetInput();
 // Takes a line in as its characters followed by CR LF.
 void PresentLine(const char* characters, std::size_t length);
+// Takes a key in as its one character.
+void PresentKey(unsigned char key);
+// The pending rest as the next reads would deliver it: its bytes, and their
+// count in `length`. For a look from outside, as a test's double takes.
+const char* PendingBytes(std::size_t* length);
 
 // The script's next line (or a piece of line_limit characters, or what is
 // left before the end of input), presented and echoed; false at the end.

@@ -34,7 +34,8 @@ std::string Shown(const std::string& bytes) {
         if (byte == 0x1b) {
             shown += "ESC";
         } else if (byte < 0x20) {
-            shown += "^" + std::string(1, static_cast<char>(byte + 0x40));
+            shown += '^';
+            shown += static_cast<char>(byte + 0x40);
         } else {
             shown += static_cast<char>(byte);
         }
@@ -87,8 +88,8 @@ TEST_F(EditorBoundariesTest, TheBytesOfEveryEraseAtARowsEnd) {
 }
 
 // A resize on a terminal that keeps its rows (libvterm), where the decision
-// turns on one column: the cursor's own, one short of it, and a full row with
-// a wrap pending. Below the entry, a row the program wrote before it: the
+// turns on one column: the cursor's own, one short of it, one past it, and a
+// full row with a wrap pending. Below the entry, a row the program wrote before it: the
 // redraw erases the entry's own rows (ESC [ K), never what stands below them
 // (ESC [ J), and shows the entry at the new width.
 struct Resize {
@@ -107,6 +108,9 @@ TEST_F(EditorBoundariesTest, AResizeWhoseDecisionTurnsOnOneColumn) {
     const std::vector<Resize> resizes = {
         {"to the cursor's column exactly", "abcdefgh", 10, {"> abcdefgh"}},
         {"to one column short of the cursor's", "abcdefgh", 9, {"> abcdefg", "h"}},
+        // The cursor on the new last column, where a rewrap would put it too,
+        // with the entry's start on the same cell for both kinds.
+        {"to one column past the cursor's", "abcdefgh", 11, {"> abcdefgh"}},
         {"a full row with a wrap pending, one column narrower",
          std::string(78, 'f'),
          79,

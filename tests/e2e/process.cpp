@@ -13,7 +13,6 @@
 #include <cstring>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 
 #include "fd.h"
 #include "target_command.h"
@@ -160,13 +159,6 @@ private:
 
 }  // namespace
 
-void KillAndReap(pid_t pid) {
-    kill(pid, SIGKILL);
-    int wait_status = 0;
-    while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
-    }
-}
-
 std::string ProgramPath(const std::string& name) {
     std::string path = std::string(E2E_PROGRAM_DIR) + "/" + name + E2E_PROGRAM_SUFFIX;
     if (access(path.c_str(), X_OK) != 0) {
@@ -196,19 +188,10 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
 }
 
 bool ReapBefore(pid_t pid, std::chrono::steady_clock::time_point deadline, ExitStatus& status) {
-    for (;;) {
-        int wait_status = 0;
-        const pid_t reaped = waitpid(pid, &wait_status, WNOHANG);
-        if (reaped == pid) {
-            status = ExitStatus::FromWaitStatus(wait_status);
-            return true;
-        }
-        if (reaped < 0 && errno != EINTR) {
-            throw std::system_error(errno, std::generic_category(), "waitpid");
-        }
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(1ms);
-    }
+    int wait_status = 0;
+    if (!test_support::ReapBefore(pid, deadline, wait_status)) return false;
+    status = ExitStatus::FromWaitStatus(wait_status);
+    return true;
 }
 
 RunResult RunProgram(const std::string& path, const RunOptions& options) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pty_child.h"
+
 namespace e2e {
 
 using namespace std::chrono_literals;
@@ -38,8 +40,7 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point deadline);
 
 // Waits for `pid` until `deadline`; false if it is still running then.
 bool ReapBefore(pid_t pid, std::chrono::steady_clock::time_point deadline, ExitStatus& status);
-// SIGKILL, then waits: the child is gone when this returns.
-void KillAndReap(pid_t pid);
+using test_support::KillAndReap;
 
 enum class Input { kBytes, kDevNull, kClosed };
 enum class Output { kPipe, kClosed, kDevFull };

@@ -272,23 +272,20 @@ void PtySession::Start(std::vector<std::string> argv_strings, int rows, int cols
         },
         this);
 
-    winsize size{};
-    size.ws_row = static_cast<unsigned short>(rows);
-    size.ws_col = static_cast<unsigned short>(cols);
-    int master = -1;
-    pid_ = forkpty(&master, nullptr, nullptr, &size);
+    const test_support::PtyChild child = test_support::ForkOnPty(
+        {static_cast<unsigned short>(rows), static_cast<unsigned short>(cols)});
+    pid_ = child.pid;
     if (pid_ < 0) {
-        throw std::system_error(errno, std::generic_category(), "forkpty");
+        throw std::system_error(errno, std::generic_category(), "a child on a new pseudo-terminal");
     }
     if (pid_ == 0) {
         ExecChild(argv.data(), envp.data());
     }
-    master_.Reset(master);
-    fcntl(master, F_SETFD, FD_CLOEXEC);  // later children must not hold this terminal open
+    master_.Reset(child.master);
 
     char name[64];
     struct stat terminal {};
-    if (ptsname_r(master, name, sizeof name) != 0 || stat(name, &terminal) != 0) {
+    if (ptsname_r(master_.get(), name, sizeof name) != 0 || stat(name, &terminal) != 0) {
         const int error = errno;
         KillAndReap(pid_);
         throw std::system_error(error, std::generic_category(), "ptsname");
@@ -541,27 +538,6 @@ ScreenSnapshot PtySession::Screen() const { return SnapshotOf(vterm_.get()); }
 
 void PtySession::Fail(const std::string& what) const {
     throw std::runtime_error(path_ + ": " + what + "; the screen:\n" + RenderScreen(Screen()));
-}
-
-std::string PtyUnavailableReason() {
-    int master = -1;
-    int terminal = -1;
-    if (openpty(&master, &terminal, nullptr, nullptr, nullptr) != 0) {
-        return std::string("openpty: ") + std::strerror(errno);
-    }
-    close(master);
-    close(terminal);
-    return "";
-}
-
-void PtyTest::SetUp() {
-    const std::string reason = PtyUnavailableReason();
-    if (reason.empty()) return;
-    if (std::getenv("CI") != nullptr) {
-        FAIL() << "CI must run the terminal tests, but no pseudo-terminal can be opened: "
-               << reason;
-    }
-    GTEST_SKIP() << "no pseudo-terminal can be opened: " << reason;
 }
 
 std::string DescribeRefusal(const std::string& program, Output output) {

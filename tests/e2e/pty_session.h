@@ -19,6 +19,7 @@
 #include "fd.h"
 #include "process.h"
 #include "screen.h"
+#include "tests/support/pty_child.h"
 
 struct VTerm;
 
@@ -185,15 +186,10 @@ bool SameSettings(const termios& a, const termios& b);
 // a program finds, read before any program can change it.
 termios NewTerminalSettings();
 
-// Why no pseudo-terminal can be opened here; "" when one can.
-std::string PtyUnavailableReason();
-
 // Base of tests that need a pseudo-terminal: without one it fails when the
 // environment variable CI is set, and skips with the reason otherwise.
-class PtyTest : public ::testing::Test {
-protected:
-    void SetUp() override;
-};
+using test_support::PtyTest;
+using test_support::PtyUnavailableReason;
 
 // The outputs a program must survive: closed, and on a full disk.
 inline constexpr Output refused_outputs[] = {Output::kClosed, Output::kDevFull};

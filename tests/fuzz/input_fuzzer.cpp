@@ -1,6 +1,6 @@
 // Arbitrary input through the layer's own line and key delivery, in the
 // process: the library on the recording double's keyboard of
-// tests/support/fake_delivery.h, which runs the layer's delivery, key decoding
+// tests/support/fake_platform.h, which runs the layer's delivery, key decoding
 // and line editor over bytes that arrive at set moments of a fake clock, from
 // a pipe or a terminal. ReadString, ReadSigned, ReadHex32, WaitForEnter,
 // ReadKeystroke and the layer's own reads take the input in an order the input
@@ -42,7 +42,7 @@
 #include "platform/editing/line_editing.h"
 #include "tests/fuzz/entry_model.h"
 #include "tests/fuzz/padded_input.h"
-#include "tests/support/fake_delivery.h"
+#include "tests/support/fake_platform.h"
 
 namespace {
 

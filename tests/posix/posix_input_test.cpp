@@ -6,12 +6,10 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <utmp.h>
 
 #include <atomic>
 #include <cerrno>
@@ -30,10 +28,13 @@
 #include "platform/platform.h"
 #include "tests/posix/write_calls.h"
 #include "tests/support/piped_input_cases.h"
+#include "tests/support/pty_child.h"
 
 namespace {
 
 using namespace piped_input;
+using test_support::ForkOnPty;
+using test_support::PtyChild;
 
 enum class Stdin { kPipe, kClosed, kTerminal };
 
@@ -138,17 +139,11 @@ Reports ReadBoth(int output_fd, std::string& output, int report_fd,
 int ReapedStatus(pid_t child, pid_t job = 0) {
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (::waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ADD_FAILURE() << "the child did not end";
-            if (job > 0) ::kill(job, SIGKILL);
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return status;
+    if (test_support::ReapBefore(child, deadline, status)) return status;
+    ADD_FAILURE() << "the child did not end";
+    if (job > 0) ::kill(job, SIGKILL);
+    test_support::KillAndReap(child);
+    return -1;
 }
 
 bool ReapedWithZero(pid_t child, pid_t job = 0) {
@@ -197,9 +192,9 @@ ChildRun RunOnTerminal(const std::vector<std::string>& bursts, const std::vector
         ::close(report[1]);
         return {};
     }
-    int master = -1;
-    winsize size{25, 80, 0, 0};
-    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+    const PtyChild terminal = ForkOnPty();
+    const pid_t child = terminal.pid;
+    const int master = terminal.master;
     if (child < 0) {
         for (const int fd : {report[0], report[1], go[0], go[1]}) ::close(fd);
         return {};
@@ -232,23 +227,7 @@ ChildRun RunOnTerminal(const std::vector<std::string>& bursts, const std::vector
     return run;
 }
 
-bool HasPseudoTerminal() {
-    int master = -1;
-    int slave = -1;
-    if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
-    ::close(master);
-    ::close(slave);
-    return true;
-}
-
-class PosixTerminalInputTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (HasPseudoTerminal()) return;
-        if (std::getenv("CI") != nullptr) FAIL() << "no pseudo-terminal in CI";
-        GTEST_SKIP() << "no pseudo-terminal here";
-    }
-};
+class PosixTerminalInputTest : public test_support::PtyTest {};
 
 // Each case's script on a pipe: what every read delivers and what is echoed.
 void ExpectPipedRuns(const std::vector<LineCase>& cases) {
@@ -386,31 +365,6 @@ TEST_F(PosixTerminalInputTest, KeysInModeZeroAreNotEchoed) {
 
 // ------------------------------------------------------- Stop and continue
 
-// A child on a new pseudo-terminal of its own, and the terminal's mode taken
-// before the child can run: one read after the fork may already see the
-// child's key mode.
-struct TerminalChild {
-    pid_t pid = -1;  // 0 in the child
-    int master = -1;
-    termios line_mode{};
-};
-
-TerminalChild ForkOnTerminal() {
-    TerminalChild child;
-    int terminal = -1;
-    winsize size{25, 80, 0, 0};
-    if (::openpty(&child.master, &terminal, nullptr, nullptr, &size) != 0) return child;
-    ::tcgetattr(terminal, &child.line_mode);
-    child.pid = ::fork();
-    if (child.pid == 0) {
-        ::close(child.master);
-        if (::login_tty(terminal) != 0) ::_exit(2);
-        return child;
-    }
-    ::close(terminal);
-    return child;
-}
-
 termios ModeOf(int master) {
     termios mode{};
     ::tcgetattr(master, &mode);
@@ -462,14 +416,14 @@ bool Within(std::chrono::milliseconds limit, Condition condition) {
 // A child on a terminal of its own that runs the steps, alone or as a
 // foreground job; the parent gets the terminal and the read end of the reports.
 struct StepsOnTerminal {
-    TerminalChild terminal;
+    PtyChild terminal;
     int report = -1;
 };
 
 StepsOnTerminal StartOnTerminal(const std::vector<Step>& steps, bool as_job) {
     int report[2];
     if (::pipe(report) != 0) return {};
-    const TerminalChild terminal = ForkOnTerminal();
+    const PtyChild terminal = ForkOnPty();
     if (terminal.pid == 0) {
         ::close(report[0]);
         if (as_job) RunAsForegroundJob(steps, report[1]);
@@ -485,7 +439,7 @@ TEST_F(PosixTerminalInputTest, AStopPutsTheModeBackAndAContinueSetsModeZeroAgain
     ASSERT_GT(started.terminal.pid, 0);
     const pid_t child = started.terminal.pid;
     const int master = started.terminal.master;
-    const termios& line_mode = started.terminal.line_mode;
+    const termios& line_mode = started.terminal.found;
     bool raw_while_reading = false;
     bool stopped = false;
     bool line_mode_while_stopped = false;
@@ -521,11 +475,11 @@ TEST_F(PosixTerminalInputTest, AStopPutsTheModeBackAndAContinueSetsModeZeroAgain
 // the key mode on again behind the program's back.
 TEST_F(PosixTerminalInputTest, AContinueDuringTheWayBackLeavesLineMode) {
     constexpr int key_count = 500;
-    const TerminalChild terminal = ForkOnTerminal();
+    const PtyChild terminal = ForkOnPty();
     ASSERT_GE(terminal.pid, 0);
     const pid_t child = terminal.pid;
     const int master = terminal.master;
-    const termios& line_mode = terminal.line_mode;
+    const termios& line_mode = terminal.found;
     if (child == 0) {
         int raw_after_return = 0;
         for (int i = 0; i < key_count; ++i) {
@@ -655,7 +609,7 @@ TEST_F(PosixTerminalInputTest, AProgramsHandlerFindsTheModeBackAndTheKeyReadGoes
     const StepsOnTerminal started =
         StartOnTerminal({Call(InstallReportingHandler), Ready(), Keystroke(), Text("done")}, false);
     ASSERT_GT(started.terminal.pid, 0);
-    const TerminalChild& terminal = started.terminal;
+    const PtyChild& terminal = started.terminal;
     int readiness = 0;
     bool raw_before = false;
     bool raw_again = false;
@@ -701,7 +655,7 @@ TEST_F(PosixTerminalInputTest, AOneShotHandlerRunDuringAKeyReadIsGoneAfterwards)
                              Call(AwaitSignals)},
                             false);
         ASSERT_GT(started.terminal.pid, 0);
-        const TerminalChild& terminal = started.terminal;
+        const PtyChild& terminal = started.terminal;
         const auto is_raw = [&] { return !IsCanonical(ModeOf(terminal.master)); };
         int readiness = 0;
         bool raw_at_each_signal = true;
@@ -733,7 +687,7 @@ TEST_F(PosixTerminalInputTest, AOneShotHandlerRunDuringAKeyReadIsGoneAfterwards)
                                                        : std::vector<std::string>{"canonical", "a"};
         EXPECT_EQ(reports.deliveries, delivered);
         EXPECT_TRUE(IsCanonical(after));
-        EXPECT_EQ(after.c_lflag, terminal.line_mode.c_lflag);
+        EXPECT_EQ(after.c_lflag, terminal.found.c_lflag);
     }
 }
 

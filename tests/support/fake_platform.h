@@ -5,12 +5,14 @@
 // console state included.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/shared/terminal_settings.h"
 
 namespace fake {
 
@@ -105,32 +107,73 @@ void SetLocalTime(const console80::platform::SYSTEMTIME& local);
 void SetCommandLine(std::string command_line);
 
 // ---------------------------------------------------------------- Input
-// (the keyboard model lives in fake_input.cpp; fake_delivery.h is the other
-// keyboard, under the layer's own delivery, with a fake clock)
+// (the keyboard lives in fake_input.cpp)
 //
-// A console keyboard. In line mode (the mode at start) a read waits for a whole
-// line and echoes it onto the screen as it is typed: Backspace ('\b') takes back
-// the last character, Enter ('\r') echoes CR LF. The line is presented as its
-// characters and CR LF; a read delivers at most the count requested and the
-// rest stays pending, served at once and without echo to the next read. Without
-// ENABLE_LINE_INPUT a read takes one key, echoes nothing, and Enter is 13.
-// The echo shows on the screen only, not in Output().
+// The keyboard's bytes arrive at set moments of a fake clock, so that pauses
+// are part of the input. The clock moves on only while a read waits: to the
+// moment the next byte arrives, or by the whole wait when none comes within
+// it. The input ends at the end of the schedule. Every kind of input reaches
+// the library through the layer's own delivery (platform/shared/delivery.h):
+// a read delivers at most the count requested and the rest stays pending,
+// served at once and without echo to the next read.
+//
+// A console (the kind at start) edits its lines itself: in line mode a read
+// waits for a whole line and echoes it onto the screen as it is typed,
+// Backspace ('\b') taking back the last character, Enter ('\r') echoing CR
+// LF; the line is presented as its characters and CR LF, and a line that the
+// end of input cuts short is a line all the same. Without ENABLE_LINE_INPUT a
+// read takes one key, echoes nothing, and Enter is 13. The echo shows on the
+// screen only, not in Output().
+//
+// From a pipe, lines are read as the layer reads a script (each echoed
+// through WriteConsoleA) and keys as its bytes, LF as Enter. From a terminal,
+// a line read is edited by the layer's line editor, starting at the screen's
+// cursor, its drawing kept apart from the screen (EditorDrawing) and its
+// finished entry echoed onto the screen as the console shows it; a key read
+// decodes the terminal's keys. A flush drops the pending rest, and on a
+// console or a terminal the bytes that have arrived; what a script has read
+// ahead stays, like the pipe's unread bytes.
 
-// Keys typed before the program reads: they wait in the input buffer, and a
-// flush discards them, as it discards a pending rest.
+enum class InputKind { kConsole, kPipe, kTerminal };
+
+struct InputSetup {
+    InputKind kind = InputKind::kConsole;
+    // A pipe gives at most this many bytes per read; 0 for all that arrived.
+    std::size_t read_limit = 0;
+    // A terminal's editing characters and character set.
+    console80::editing::Settings settings;
+};
+
+// Starts the input afresh: nothing scheduled, the clock at 0, line mode, and
+// nothing taken in by the layer. Reset() does it with the default setup.
+void UseInput(const InputSetup& setup);
+// Bytes that arrive at the schedule's current moment.
+void Arrive(std::string_view bytes);
+// The bytes scheduled after this arrive `milliseconds` later.
+void Pause(long milliseconds);
+// The fake clock: milliseconds since the input started.
+long Now();
+// How many scheduled bytes the layer has not read yet.
+std::size_t BytesUnread();
+// Everything the line editor drew since the input started.
+const std::string& EditorDrawing();
+
+// Keys typed before the program reads: they have arrived, and a flush
+// discards them, as it discards a pending rest.
 void TypeAhead(std::string_view keys);
 // Keys the user types once the program waits: each call is one burst, which
-// reaches the input buffer only when a read finds too little there. When no
-// burst is left the input has ended: the keys still waiting make a last line,
-// and after them a read delivers 0.
+// arrives a moment after the keys scheduled before it, so that it reaches the
+// input only when a read finds too little there. When no burst is left the
+// input has ended: the keys still waiting make a last line, and after them a
+// read delivers 0.
 void WillType(std::string_view keys);
-// The input mode as last set (line input, echo and processed input at start),
-// for either keyboard; ResetInputMode sets it back.
+// The input mode as last set (line input, echo and processed input at start);
+// ResetInputMode sets it back.
 DWORD InputMode();
 void ResetInputMode();
 // The presented rest of a line that the last read left pending.
 std::string PendingRest();
-// Keys waiting in the input buffer and bursts not yet typed, in order.
+// Keys not yet read, in order.
 std::string UnreadKeys();
 
 // For the double's own files: records a call of the platform, and gives a

@@ -1,25 +1,58 @@
-// A piece of a test run in a child process whose standard input and output are
-// a pseudo-terminal of its own, with the child in the terminal's foreground:
-// what the child writes there comes back as it was written, and the test
-// process's own terminal is never touched.
+// Children of the tests on a pseudo-terminal of their own: the terminal is the
+// child's controlling terminal and its standard input, output and error, with
+// the child in the terminal's foreground, so what the child writes there comes
+// back as it was written and the test process's own terminal is never touched.
+// Every test that runs a child on a pseudo-terminal starts it here, and reaps
+// its children, on a terminal or not, here.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
+#include <termios.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <string>
 
 namespace test_support {
 
-struct PtyRun {
-    int exit_status = -1;  // as waitpid gives it
-    std::string output;    // every byte the child wrote to the terminal
-};
-
 struct PtyShape {
     unsigned short rows = 25;
     unsigned short columns = 80;
+};
+
+// A child forked onto a new pseudo-terminal. In the parent `master` is the
+// terminal's other side, closed on exec so that no later child holds the
+// terminal open; in the child pid is 0 and master -1.
+struct PtyChild {
+    pid_t pid = -1;  // -1 when no terminal or no process could be had (errno says why)
+    int master = -1;
+    termios found{};  // the terminal's mode, taken before the child could change it
+};
+
+// Forks a child onto a new pseudo-terminal of that shape. Nothing of this
+// process's buffered output is left for the child to write out again.
+PtyChild ForkOnPty(PtyShape shape = {});
+
+// Why no pseudo-terminal can be opened here; "" when one can.
+std::string PtyUnavailableReason();
+
+// Base of tests that need a pseudo-terminal: without one it fails when the
+// environment variable CI is set, and skips with the reason otherwise.
+class PtyTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+};
+
+// Waits for `pid` until `deadline`; false if it is still running then.
+bool ReapBefore(pid_t pid, std::chrono::steady_clock::time_point deadline, int& wait_status);
+// SIGKILL, then waits: the child is gone when this returns.
+void KillAndReap(pid_t pid);
+
+struct PtyRun {
+    int exit_status = -1;  // as waitpid gives it
+    std::string output;    // every byte the child wrote to the terminal
 };
 
 // How the parent reads what the child writes: `takes` bytes at a time, and

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include <console80/console.h>
-#include "tests/support/fake_delivery.h"
+#include "tests/support/fake_platform.h"
 
 namespace {
 
@@ -112,6 +112,7 @@ TEST_F(DeliveryTest, APipesLineOfTheLimitIsOneLineHoweverItArrives) {
         SCOPED_TRACE(c.what);
         fake::Reset();
         fake::InputSetup pipe;
+        pipe.kind = fake::InputKind::kPipe;
         pipe.read_limit = c.read_limit;
         fake::UseInput(pipe);
         Schedule(c.written);

@@ -197,8 +197,8 @@ public:
                   "/bin/sh", "-i"}) {}
 
     void Run() {
-        ShellWaits();
         transcript_.Add("$ ");
+        ShellWaits();
         found_ = shell_.Settings();
         Type(command_ + "\r");
         transcript_.Append(command_);
@@ -248,14 +248,20 @@ private:
 
     void Type(const std::string& keys) { shell_.Type(keys); }
 
-    // The shell reads its next command in the terminal's line mode: one left
-    // in the job's mode shows nothing typed at the prompt.
+    // The shell has written what the transcript holds, its prompt last, and
+    // reads its next command in the terminal's line mode: one left in the
+    // job's mode shows nothing typed at the prompt. (The screen, not the
+    // shell's read, is waited on: a build for another processor than the
+    // shell's does not know the number of the shell's read.)
     void ShellWaits() {
-        const TerminalMode mode = shell_.WaitForInput();
+        const std::string expected = transcript_.Rendered();
+        shell_.WaitForScreen(
+            [&](const ScreenSnapshot& screen) { return Shown(screen) == expected; },
+            "the screen\n" + expected);
+        const TerminalMode mode = shell_.Mode();
         if (mode != kLineMode) {
             std::ostringstream what;
-            what << "the shell reads its commands in the mode " << mode << "; the screen:\n"
-                 << RenderScreen(shell_.Screen());
+            what << "the shell reads its commands in the mode " << mode;
             throw std::runtime_error(what.str());
         }
     }

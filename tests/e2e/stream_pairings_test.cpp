@@ -157,6 +157,13 @@ public:
     PairedRun(const PairedRun&) = delete;
     PairedRun& operator=(const PairedRun&) = delete;
 
+    // Sends `signal` once the program waits for keys on its terminal of
+    // standard input.
+    void SignalWhenReading(int signal) {
+        WaitForRead();
+        kill(pid_, signal);
+    }
+
     // Types `keys` on the terminal of standard input once the program waits
     // for them there.
     void Type(const std::string& keys) {
@@ -478,6 +485,27 @@ TEST_F(StreamPairingsTest, EveryPairingOfInputAndOutput) {
                 } catch (const std::exception& failure) {
                     ADD_FAILURE() << failure.what();
                 }
+            }
+        }
+    }
+}
+
+// A program ended by a signal while it reads a key, its input a terminal and
+// its output anywhere: the terminal it read from has its mode back, and the
+// other one never changed.
+TEST_F(StreamPairingsTest, AnEndDuringAKeyReadPutsTheInputTerminalsModeBack) {
+    for (const End in : {End::kOwnTerminal, End::kOtherTerminal}) {
+        for (const End out : kEnds) {
+            SCOPED_TRACE(std::string("input from ") + NameOf(in) + ", output to " + NameOf(out));
+            try {
+                PairedRun run(in, out, E2E_KEYSTROKE_FIXTURE_PATH, "");
+                run.SignalWhenReading(SIGTERM);
+                const Outcome o = run.Finish();
+                EXPECT_EQ(o.status, ExitStatus::Killed(SIGTERM));
+                EXPECT_TRUE(o.own_mode_kept) << "its own terminal's mode changed";
+                EXPECT_TRUE(o.other_mode_kept) << "the other terminal's mode changed";
+            } catch (const std::exception& failure) {
+                ADD_FAILURE() << failure.what();
             }
         }
     }

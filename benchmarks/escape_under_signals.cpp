@@ -8,7 +8,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,34 +17,16 @@
 #include <initializer_list>
 
 #include <console80/console.h>
+#include "program_timer.h"
 
 namespace {
 
-volatile sig_atomic_t alarms = 0;
-
-void CountAlarm(int) { alarms = alarms + 1; }
-
-double MillisecondsNow() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-void StartTimer(int every_ms) {
-    struct sigaction action {};
-    action.sa_handler = CountAlarm;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGALRM, &action, nullptr);
-    itimerval timer{};
-    timer.it_interval.tv_usec = every_ms * 1000;
-    timer.it_value.tv_usec = every_ms * 1000;
-    setitimer(ITIMER_REAL, &timer, nullptr);
-}
+using program_timer::MillisecondsNow;
 
 // The child: one key read under the timer; the code goes to `report`.
 [[noreturn]] void ReadOneKey(int report) {
-    StartTimer(10);
+    program_timer::CountAlarms();
+    program_timer::SetTimer(10 * 1000);
     const unsigned char key = ReadKeystroke();
     (void)!write(report, &key, 1);
     _exit(0);

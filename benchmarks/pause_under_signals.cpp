@@ -1,32 +1,18 @@
 // Figures, not a test: how long PauseMs lasts while the program's own timer
 // interrupts it every millisecond, against the same pauses without the timer.
 // build/<preset>/bench/pause_under_signals [RUNS]
-#include <signal.h>
-#include <sys/time.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <initializer_list>
 
 #include <console80/console.h>
+#include "program_timer.h"
 
 namespace {
 
-volatile sig_atomic_t alarms = 0;
-
-void CountAlarm(int) { alarms = alarms + 1; }
-
-double SecondsNow() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-void SetTimer(long interval_us) {
-    const itimerval timer{{0, interval_us}, {0, interval_us}};
-    setitimer(ITIMER_REAL, &timer, nullptr);
-}
+using program_timer::alarms;
+using program_timer::MillisecondsNow;
+using program_timer::SetTimer;
 
 struct Figure {
     double milliseconds;
@@ -37,11 +23,11 @@ template <typename Pauses>
 Figure Measure(bool with_timer, Pauses pauses) {
     alarms = 0;
     if (with_timer) SetTimer(1000);
-    const double start = SecondsNow();
+    const double start = MillisecondsNow();
     pauses();
-    const double end = SecondsNow();
+    const double end = MillisecondsNow();
     SetTimer(0);
-    return {(end - start) * 1000.0, static_cast<long>(alarms)};
+    return {end - start, static_cast<long>(alarms)};
 }
 
 void Report(const char* what, bool with_timer, Figure figure) {
@@ -53,11 +39,7 @@ void Report(const char* what, bool with_timer, Figure figure) {
 
 int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
-    struct sigaction counting {};
-    counting.sa_handler = CountAlarm;
-    sigemptyset(&counting.sa_mask);
-    counting.sa_flags = SA_RESTART;
-    sigaction(SIGALRM, &counting, nullptr);
+    program_timer::CountAlarms();
     for (int run = 0; run < runs; ++run) {
         for (const bool with_timer : {false, true}) {
             Report("PauseMs(1000)", with_timer, Measure(with_timer, [] { PauseMs(1000); }));

@@ -282,26 +282,34 @@ BOOL SetTerminalColour(int fd, WORD attribute) {
 }
 
 WORD TerminalColourInEffect() { return terminal.colour_sent ? terminal.colour : 0x07; }
+
+namespace {
+
+// A cursor move or a colour change is an output call of its own: made at
+// once, or, asked for while another call is in progress (a handler's, during
+// the program's), held whole for that call to make when its own work is done.
+template <typename Value>
+BOOL MakeOrHold(HANDLE handle, Value value, BOOL (*make)(int, Value), void (*hold)(int, Value)) {
+    const int fd = static_cast<int>(handle);
+    const OutputCall call;
+    if (call.Interrupts()) {
+        hold(fd, value);
+        return 1;
+    }
+    return make(fd, value);
+}
+
+}  // namespace
 }  // namespace terminal
 
 BOOL SetConsoleCursorPosition(HANDLE handle, COORD position) {
-    const int fd = static_cast<int>(handle);
-    const terminal::OutputCall call;
-    if (call.Interrupts()) {
-        terminal::HoldCursorMove(fd, position);
-        return 1;
-    }
-    return terminal::MoveTerminalCursor(fd, position);
+    return terminal::MakeOrHold(handle, position, terminal::MoveTerminalCursor,
+                                terminal::HoldCursorMove);
 }
 
 BOOL SetConsoleTextAttribute(HANDLE handle, WORD attribute) {
-    const int fd = static_cast<int>(handle);
-    const terminal::OutputCall call;
-    if (call.Interrupts()) {
-        terminal::HoldColour(fd, attribute);
-        return 1;
-    }
-    return terminal::SetTerminalColour(fd, attribute);
+    return terminal::MakeOrHold(handle, attribute, terminal::SetTerminalColour,
+                                terminal::HoldColour);
 }
 
 }  // namespace console80::platform

@@ -99,6 +99,40 @@ bool AskSettled(int* width, CursorReport* place, bool* resized) {
     return true;
 }
 
+// The column the terminal answered, or the width where the library's own
+// text left a wrap pending after the last column, which an answer does not
+// tell.
+int ColumnAfterText(int answered, int width) {
+    const editing::RowPosition tracked = TrackedCursor();
+    const bool after_full_row =
+        LibraryWroteSinceDrawing() && tracked.wrap_pending && tracked.column == width - 1;
+    return after_full_row && answered == width - 1 ? width : answered;
+}
+
+// After a stop the shell has ended its line; CR makes sure of the column.
+// What a handler wrote since (one of the continue, say) stands at the start
+// of that row, and the entry follows it where the terminal says. Where it
+// does not say, the library's own output is no guide: the handler may have
+// written before the stop.
+void AfterStop() {
+    int width = TerminalColumns(STDOUT_FILENO);
+    int column = 0;
+    if (LibraryWroteSinceDrawing()) {
+        CursorReport place;
+        bool resized = false;
+        if (!AskSettled(&width, &place, &resized)) {
+            return;
+        }
+        column = ColumnAfterText(place.column, width);
+    }
+    if (column <= 0) {
+        Gather(STDOUT_FILENO, "\r", 1);
+        column = 0;
+    }
+    SetEntryWidth(width);
+    editing::DrawAnew(column, width);
+}
+
 // A handler may have written, with the library or on its own: the terminal
 // says where its cursor went, and the entry is drawn again there after the
 // library's text, or where the cursor went elsewhere. One that does not say
@@ -117,16 +151,12 @@ void AfterHandler() {
         pending.resized = true;
         return;
     }
-    // An answer does not tell a wrap pending after the last column; the
-    // library's own output does, where its text put the cursor there.
-    const editing::RowPosition tracked = TrackedCursor();
-    const bool after_full_row = written && tracked.wrap_pending && tracked.column == width - 1;
-    int column = place.column;
+    int column = ColumnAfterText(place.column, width);
     if (column < 0 && !written) {
         return;
     }
-    if (column < 0 || (after_full_row && column == width - 1)) {
-        column = StartOfEntryAt(tracked, width);
+    if (column < 0) {
+        column = StartOfEntryAt(TrackedCursor(), width);
     }
     if (written || column != drawn.column || width != EntryWidth()) {
         SetEntryWidth(width);
@@ -193,9 +223,9 @@ void NoteSignalsSeen() {
     pending.resized = pending.resized || seen.resized;
 }
 
-// After a stop the shell has ended its line; CR makes sure of the column. A
-// handler's text (met now where the system restarted the read after it) has
-// the entry drawn after it, at the width then. A resize draws the entry
+// After a stop the entry is drawn on the shell's next line, or after what a
+// handler wrote there. A handler's text (met now where the system restarted
+// the read after it) has the entry drawn after it, at the width then. A resize draws the entry
 // again where the terminal's way with its rows left it, also where a
 // continue or a handler that wrote nothing came with it. A continue without
 // a stop (sent alone, or after a stop no handler sees) leaves the entry where
@@ -205,9 +235,7 @@ void NoteSignalsSeen() {
 void RedrawAfterSignals(const PendingSignals& signals) {
     const int width = TerminalColumns(STDOUT_FILENO);
     if (signals.stopped) {
-        Gather(STDOUT_FILENO, "\r", 1);
-        SetEntryWidth(width);
-        editing::DrawAnew(0, width);
+        AfterStop();
     } else if (LibraryWroteSinceDrawing()) {
         AfterHandler();
     } else if (signals.resized && width != EntryWidth()) {

@@ -127,7 +127,9 @@ void DrawLineBreak() {
 // The editor's next byte. Before it waits, the screen shows the entry as it
 // stands, so a paste is drawn once, not key by key. The wait for the next key
 // is a read of the terminal; the waits within a key have their deadline. A
-// signal that comes just before the read is seen when it ends.
+// signal that comes just before the read is seen when it ends. After a
+// continue, where the library's output left the cursor is no guide to where
+// a handler's text ended: the signals are met first, and the terminal says.
 int NextEditedByte(HANDLE, int wait_ms) {
     const timespec deadline =
         DeadlineAfter(wait_ms < 0 ? 0 : static_cast<DWORD>(KeyWaitLeft(wait_ms)));

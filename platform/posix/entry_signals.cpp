@@ -225,20 +225,20 @@ void NoteSignalsSeen() {
 
 // After a stop the entry is drawn on the shell's next line, or after what a
 // handler wrote there. A handler's text (met now where the system restarted
-// the read after it) has the entry drawn after it, at the width then. A resize draws the entry
-// again where the terminal's way with its rows left it, also where a
-// continue or a handler that wrote nothing came with it. A continue without
+// the read after it) has the entry drawn after it, at the width then. A
+// resize (a change of the width, also one that a later resize took back)
+// draws the entry again where the terminal's way with its rows left it, also
+// where a continue or a handler that wrote nothing came with it. A continue without
 // a stop (sent alone, or after a stop no handler sees) leaves the entry where
 // it stands unless the terminal says the cursor went elsewhere. In the
 // background nothing is drawn; the terminal stops the process as soon as it
 // reads, and a continue into the foreground draws.
 void RedrawAfterSignals(const PendingSignals& signals) {
-    const int width = TerminalColumns(STDOUT_FILENO);
     if (signals.stopped) {
         AfterStop();
     } else if (LibraryWroteSinceDrawing()) {
         AfterHandler();
-    } else if (signals.resized && width != EntryWidth()) {
+    } else if (signals.resized) {
         AfterResize();
     } else if (signals.moved) {
         AfterHandler();

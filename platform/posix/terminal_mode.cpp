@@ -44,6 +44,9 @@ SignalShared<bool> seen_resize;
 SignalShared<bool> seen_handled;
 SignalShared<bool> seen_continue;
 SignalShared<bool> seen_stop;
+// The terminal's width at the last resize seen, or as the line began: one of
+// the height alone moves no cell of the entry, and is no resize for it.
+SignalShared<int> width_seen;
 
 // The signals whose handlers read or set the terminal's mode.
 constexpr int mode_signals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGTSTP,
@@ -205,6 +208,25 @@ bool DoesNothing(int signal_number, const struct sigaction& program) {
     return harmless && (program.sa_handler == SIG_DFL || program.sa_handler == SIG_IGN);
 }
 
+// The width now, or 0 where the terminal does not say. TIOCGWINSZ is one
+// system call, safe in a handler.
+int WidthNow() {
+    winsize size{};
+    return ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+}
+
+// In SIGWINCH's handler, which holds the other mode signals off. Each change
+// of the width counts, also one that a later resize takes back: the terminal
+// may have cut or rewrapped the entry's rows meanwhile.
+bool WidthChanged() {
+    const int width = WidthNow();
+    if (width != 0 && width == width_seen.Read()) {
+        return false;
+    }
+    width_seen.Publish(width);
+    return true;
+}
+
 void OnModeSignal(int signal_number, siginfo_t* info, void* context) {
     const int saved_errno = errno;
     const struct sigaction& program = borrowed[IndexOf(signal_number)].program;
@@ -212,7 +234,7 @@ void OnModeSignal(int signal_number, siginfo_t* info, void* context) {
         continued.Publish(true);
         seen_continue.Publish(true);
     }
-    if (signal_number == SIGWINCH) {
+    if (signal_number == SIGWINCH && WidthChanged()) {
         seen_resize.Publish(true);
     }
     bool goes_on = true;
@@ -312,6 +334,9 @@ void SetMode(int fd, DWORD mode, bool watch_resize) {
         mode_altered.Publish(false);
         GiveBackSignals();
     } else {
+        if (watch_resize) {
+            width_seen.Publish(WidthNow());
+        }
         BorrowSignals(watch_resize);
         altered_mode = TerminalModeFor(mode);
         RetryOnInterrupt([&] { return ::tcsetattr(fd, TCSANOW, &altered_mode); });

@@ -221,7 +221,7 @@ struct Reader {
     std::uint8_t Next() { return at < size ? data[at++] : 0; }
 };
 
-void Schedule(Reader& in, int width) {
+void Schedule(Reader& in) {
     fake_terminal::Terminal& t = The();
     long moment = 0;
     long last_key_at = 0;
@@ -266,8 +266,6 @@ void Schedule(Reader& in, int width) {
                 signal.signal = static_cast<Signal>(arg % 7);
                 signal.restarts = (arg >> 3) & 1;
                 signal.width = 20 + (arg >> 4) * 3;
-                if (signal.width < width)
-                    signal.width = width;  // the entry's start stays on its row
                 // Within a key, or at its end; signals of one moment are met
                 // together.
                 signal.at = (what >> 3) & 1 ? last_key_at + 10 : moment;
@@ -306,7 +304,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run.model.Start();
     terminal::DropKeysAhead();
     console80::editing::ClearHistory();
-    Schedule(in, width);
+    Schedule(in);
     t.on_blocking_read = CheckScreen;
     t.on_handler_text = StartAtCursor;
     t.on_signal = AfterSignal;

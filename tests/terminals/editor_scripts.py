@@ -109,5 +109,6 @@ SCRIPTS = [
         typed(X120), entry("> " + X120), resized_while_stopped(34), entry("> " + X120), keys("Return"),
         entry("> " + X120 + " " * 14 + "[" + X120 + "]" + " " * 14 + "> ")],
         ["lines=2"], SEQ_ABOVE, 50, scene="an entry of three rows, the cursor at its end",
-        left_out={"xterm": "xterm does not take a new size while its program is stopped"}),
+        left_out={"xterm": "xterm does not take a new size while its program is stopped",
+                  "screen": "GNU screen keeps the old size on the window of a stopped program"}),
 ]

@@ -23,6 +23,7 @@ struct PendingSignals {
     bool stopped = false;  // the entry left below, the shell's own line after it
     bool moved = false;    // a handler ran, or a continue came: the cursor may be elsewhere
     bool resized = false;
+    bool shortened = false;  // the screen grew shorter
 };
 
 PendingSignals pending;
@@ -216,11 +217,42 @@ void AfterResize() {
     }
 }
 
+// rxvt keeps the top rows of a screen made shorter and cuts the rows below,
+// its cursor held on the last row in its column (it keeps its rows at a
+// change of width too). Where the cursor stands above the last row, the
+// entry's rows down to it stand where they were: it is drawn again from its
+// start where the cut reached a row of it or the width changed. On the last
+// row, what stands there may be earlier output that the cut brought under
+// the cursor: the entry is drawn again from column 0 of a row of its own
+// below.
+void AfterRowsCut(bool resized) {
+    int width = 0;
+    CursorReport place;
+    if (!AskSettled(&width, &place, &resized)) {
+        return;
+    }
+    int height = 0;
+    int columns = 0;
+    const bool sized = AskTerminalSize(STDOUT_FILENO, &height, &columns);
+    const editing::DrawnRows rows = editing::WhereDrawn();
+    const bool changed = resized || width != EntryWidth();
+    SetEntryWidth(width);
+    if (sized && place.row >= 0 && place.row < height - 1) {
+        if (changed || place.row + rows.last_row - rows.cursor_row >= height) {
+            editing::Resize(width);
+        }
+        return;
+    }
+    Gather(STDOUT_FILENO, "\r\n\x1b[J", 5);
+    editing::DrawAnew(0, width);
+}
+
 void NoteSignalsSeen() {
     const SignalsSeen seen = TakeSignalsSeen();
     pending.stopped = pending.stopped || seen.stopped;
     pending.moved = pending.moved || seen.continued || seen.handled;
     pending.resized = pending.resized || seen.resized;
+    pending.shortened = pending.shortened || seen.shortened;
 }
 
 // After a stop the entry is drawn on the shell's next line, or after what a
@@ -238,6 +270,8 @@ void RedrawAfterSignals(const PendingSignals& signals) {
         AfterStop();
     } else if (LibraryWroteSinceDrawing()) {
         AfterHandler();
+    } else if (signals.shortened && TerminalCutsRowsBelow()) {
+        AfterRowsCut(signals.resized);
     } else if (signals.resized) {
         AfterResize();
     } else if (signals.moved) {
@@ -245,7 +279,9 @@ void RedrawAfterSignals(const PendingSignals& signals) {
     }
 }
 
-bool AnySignalPending() { return pending.stopped || pending.moved || pending.resized; }
+bool AnySignalPending() {
+    return pending.stopped || pending.moved || pending.resized || pending.shortened;
+}
 
 // Signals that come while the terminal is asked where its cursor is are met
 // after the ones before them, each on the screen that the drawing for the

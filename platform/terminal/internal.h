@@ -85,6 +85,7 @@ void ReadTerminalEnvironment();
 bool TerminalIsDumb();
 bool TerminalIsEightBit();
 bool TerminalIsSt();
+bool TerminalCutsRowsBelow();
 
 // terminal_text.cpp: text for a terminal, translated and written out at once;
 // the start of every output operation on a terminal, which sends the colour

@@ -431,6 +431,10 @@ bool IsTerminal(HANDLE) { return true; }
 bool TerminalIsDumb() { return false; }
 bool TerminalIsEightBit() { return false; }
 bool TerminalIsSt() { return false; }
+// A terminal that keeps its rows at a lower screen, as most do; its height is
+// never asked.
+bool TerminalCutsRowsBelow() { return false; }
+bool AskTerminalSize(int, int*, int*) { return false; }
 void BeginTerminalOutput(int) {}
 unsigned long TerminalOutputCount() { return The().output_operations; }
 int TerminalColumns(int) { return The().screen.width; }

@@ -158,7 +158,7 @@ TEST_F(EditorBoundariesTest, AResizeOfTheHeightAloneWritesNothing) {
         EXPECT_EQ(Shown(session.RawOutput().substr(before)), "");
         session.Type("\r");
         EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
-        EXPECT_EQ(Trimmed(session.Screen().RowText(2)), "[" + std::string(79, 'h'));
+        EXPECT_EQ(Trimmed(session.Screen().RowText(2)), std::string("[").append(79, 'h'));
     }
 }
 
@@ -202,7 +202,7 @@ TEST_F(EditorBoundariesTest, AShorterScreenOfRxvtHasAnEntryItCutDrawnAgainBelow)
         EXPECT_EQ(Shown(session.RawOutput().substr(before)), "ESC[6n");
         session.Type("\r");
         EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
-        EXPECT_EQ(Trimmed(session.Screen().RowText(4)), "[" + std::string(79, 'h'));
+        EXPECT_EQ(Trimmed(session.Screen().RowText(4)), std::string("[").append(79, 'h'));
     }
 }
 

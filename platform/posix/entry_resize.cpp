@@ -20,6 +20,9 @@
 // sure; nor does a column where two ways put the cursor alike and the
 // terminal does not say what it is: the entry is then taken to be where the
 // rows were kept, which was always the drawing's rule.
+//
+// rxvt also keeps the top rows of a screen made lower and cuts the rows
+// below its new last row, holding the cursor on that row in its column.
 
 #include "platform/posix/internal.h"
 
@@ -122,6 +125,15 @@ bool AnswerNeedsIdentity(const editing::DrawnRows& rows, int width, CursorReport
     const long kept_up = rows.cursor_row - (cut ? 1 : 0);
     const long kept_column = cut ? 0 : rows.start;
     return rewrapped_row - RowsToStart(rows, width) != kept_up || rows.start % width != kept_column;
+}
+
+CutRows RowsAfterCut(const editing::DrawnRows& rows, int height, CursorReport place,
+                     bool width_changed) {
+    if (place.row < 0 || place.row >= height - 1) {
+        return CutRows::kBelow;
+    }
+    const bool cut = place.row + rows.last_row - rows.cursor_row >= height;
+    return cut || width_changed ? CutRows::kInPlace : CutRows::kUntouched;
 }
 
 ResizedRows RowsAfterResize(const editing::DrawnRows& rows, int width, CursorReport place,

@@ -217,14 +217,8 @@ void AfterResize() {
     }
 }
 
-// rxvt keeps the top rows of a screen made shorter and cuts the rows below,
-// its cursor held on the last row in its column (it keeps its rows at a
-// change of width too). Where the cursor stands above the last row, the
-// entry's rows down to it stand where they were: it is drawn again from its
-// start where the cut reached a row of it or the width changed. On the last
-// row, what stands there may be earlier output that the cut brought under
-// the cursor: the entry is drawn again from column 0 of a row of its own
-// below.
+// rxvt keeps the top rows of a screen made lower, as entry_resize.cpp says:
+// the entry is drawn again where the cut reached it, in its place or below.
 void AfterRowsCut(bool resized) {
     int width = 0;
     CursorReport place;
@@ -233,18 +227,19 @@ void AfterRowsCut(bool resized) {
     }
     int height = 0;
     int columns = 0;
-    const bool sized = AskTerminalSize(STDOUT_FILENO, &height, &columns);
-    const editing::DrawnRows rows = editing::WhereDrawn();
+    if (!AskTerminalSize(STDOUT_FILENO, &height, &columns)) {
+        height = 0;
+    }
     const bool changed = resized || width != EntryWidth();
     SetEntryWidth(width);
-    if (sized && place.row >= 0 && place.row < height - 1) {
-        if (changed || place.row + rows.last_row - rows.cursor_row >= height) {
-            editing::Resize(width);
-        }
-        return;
+    switch (RowsAfterCut(editing::WhereDrawn(), height, place, changed)) {
+        case CutRows::kUntouched: break;
+        case CutRows::kInPlace: editing::Resize(width); break;
+        case CutRows::kBelow:
+            Gather(STDOUT_FILENO, "\r\n\x1b[J", 5);
+            editing::DrawAnew(0, width);
+            break;
     }
-    Gather(STDOUT_FILENO, "\r\n\x1b[J", 5);
-    editing::DrawAnew(0, width);
 }
 
 void NoteSignalsSeen() {

@@ -105,5 +105,15 @@ struct ResizedRows {
 };
 ResizedRows RowsAfterResize(const editing::DrawnRows& rows, int width, CursorReport place,
                             ResizeWay way);
+// And what a screen made lower by rxvt, which keeps its top rows, cuts those
+// below and holds the cursor on the new last row in its column, did to the
+// entry drawn as `rows`: told by where (from 0) the cursor then is on a
+// screen of `height` rows, and by whether the width changed too. Untouched,
+// or to be drawn again from its start in its place, or (the cursor on the
+// last row, where the cut may have brought earlier output under it) from
+// column 0 of a row of its own below.
+enum class CutRows : unsigned char { kUntouched, kInPlace, kBelow };
+CutRows RowsAfterCut(const editing::DrawnRows& rows, int height, CursorReport place,
+                     bool width_changed);
 
 }  // namespace console80::platform::posix

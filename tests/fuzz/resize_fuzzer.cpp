@@ -10,10 +10,15 @@
 // never stands below the entry's last row, which the bytes that leave the
 // entry before an end or a stop (entry_leaving.cpp) count on.
 //
+// And rxvt's screen made lower (tests/fuzz/resize_models.h), at the new width
+// or the old: the entry is left as it is only where the cut took no row of
+// it, drawn again in its place only where the cursor stands on its own row,
+// and otherwise from a row of its own below.
+//
 // Input: the old width, the prompt's column, the new width, the terminal,
 // how many characters the entry has (from 0 to 1023), how many Left keys
 // take the edit point back from its end, the screen's height and the
-// prompt's row on it.
+// prompt's row on it, the lower screen's height.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -42,14 +47,13 @@ void KeepNothing(const char*, std::size_t) {}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t given_size) {
-    const PaddedInput<9> padded(given, given_size);
+    const PaddedInput<10> padded(given, given_size);
     const std::uint8_t* data = padded.data();
     const int old_width = 1 + data[0] % 160;
     const int start = data[1] % (old_width + 1);
     // One column tells nothing by the cursor's column, every cell is in it;
     // at two, kitty's column on and a cursor held after a full row are one.
     const int width = 3 + data[2] % 158;
-    if (width == old_width) return 0;
     const auto model = static_cast<Model>(data[3] % static_cast<int>(Model::kCount));
     const long length = (data[4] | (data[5] << 8)) % 1024;
     const long left = data[6] % (length + 1);
@@ -79,9 +83,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t giv
     before.height = before.rows.last_row + 1 + data[7] % 40;
     before.prompt_row = data[8] % (before.height - before.rows.last_row);
 
-    const resize_models::After seen = resize_models::Observe(model, before, width);
-    const resize_models::Redraw redraw = resize_models::RedrawOf(before, width, seen);
-    const std::string fault = resize_models::Fault(before, width, seen, redraw);
-    if (!fault.empty()) fail(fault);
+    if (width != old_width) {
+        const resize_models::After seen = resize_models::Observe(model, before, width);
+        const resize_models::Redraw redraw = resize_models::RedrawOf(before, width, seen);
+        const std::string fault = resize_models::Fault(before, width, seen, redraw);
+        if (!fault.empty()) fail(fault);
+    }
+
+    const int height = 1 + static_cast<int>(data[9] % before.height);
+    const int cut_width = (data[3] >> 3) & 1 ? width : old_width;
+    const resize_models::Cut cut = resize_models::CutBelow(before, height, cut_width);
+    const auto decision = console80::platform::posix::RowsAfterCut(before.rows, height, cut.answer,
+                                                                   cut_width != old_width);
+    const std::string cut_fault = resize_models::CutFault(cut, decision, cut_width != old_width);
+    if (!cut_fault.empty())
+        fail("rxvt's lower screen, " + std::to_string(height) + " rows: " + cut_fault);
     return 0;
 }

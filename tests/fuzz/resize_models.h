@@ -216,4 +216,45 @@ inline std::string Fault(const Before& b, int width, const After& seen, const Re
     return "";
 }
 
+// rxvt's way with a screen made lower, to `height` rows (and maybe a new
+// `width`, at which it keeps its rows): the top rows kept, those from
+// `height` down cut, the cursor held on the last row in its column.
+struct Cut {
+    terminal::CursorReport answer{-1, -1};
+    bool on_last_row = false;  // the cursor answered on the last row
+    bool clamped = false;      // its row was cut: earlier output may stand under it
+    bool entry_cut = false;    // a row of the entry was cut
+};
+
+inline Cut CutBelow(const Before& b, int height, int width) {
+    const auto& rows = b.rows;
+    const long cursor_row = b.prompt_row + rows.cursor_row;
+    Cut cut;
+    cut.clamped = cursor_row > height - 1;
+    cut.entry_cut = b.prompt_row + rows.last_row > height - 1;
+    cut.answer = {static_cast<int>(std::min<long>(cursor_row, height - 1)),
+                  std::min(rows.cursor_column, width - 1)};
+    cut.on_last_row = cut.answer.row == height - 1;
+    return cut;
+}
+
+// What is wrong with the decision on it; empty when nothing. Where the
+// cursor answers on the last row, nothing tells whether the cut moved it
+// there: the entry is drawn below, a second time where it had stood whole.
+inline std::string CutFault(const Cut& cut, posix::CutRows decision, bool width_changed) {
+    switch (decision) {
+        case posix::CutRows::kUntouched:
+            if (cut.entry_cut || cut.clamped) return "rows of the entry left cut";
+            if (width_changed) return "the entry left at the old width";
+            return "";
+        case posix::CutRows::kInPlace:
+            if (cut.clamped) return "the redraw starts above the entry, on earlier output";
+            return "";
+        case posix::CutRows::kBelow:
+            if (!cut.on_last_row) return "the entry drawn again below rows that hold it";
+            return "";
+    }
+    return "?";
+}
+
 }  // namespace resize_models

@@ -213,6 +213,72 @@ TEST(EntryResizeTest, EachModelHasTheEntryRedrawnFromItsFirstCell) {
     }
 }
 
+// rxvt's screen made lower, on entries around its new last row: the first
+// case is the scene "the height alone, the entry on the bottom rows" of
+// tests/terminals/fixtures/resize/rxvt-unicode.txt (answered at 8;13).
+TEST(EntryResizeTest, ALowerScreenOfRxvtHasTheEntryItCutDrawnAgain) {
+    struct Case {
+        long prompt_row;
+        long length;  // after a prompt of 2 on 50 columns
+        long left;    // the cursor this far back from the end
+        int height;   // from 12 rows
+        int width;
+        posix::CutRows decision;
+    };
+    const Case cases[] = {
+        {9, 60, 0, 8, 50, posix::CutRows::kBelow},
+        {2, 60, 0, 8, 50, posix::CutRows::kUntouched},
+        {2, 60, 0, 8, 40, posix::CutRows::kInPlace},
+        {5, 60, 0, 8, 50, posix::CutRows::kUntouched},
+        {4, 120, 70, 7, 50, posix::CutRows::kUntouched},
+        {4, 120, 100, 6, 50, posix::CutRows::kInPlace},
+        {3, 120, 100, 5, 50, posix::CutRows::kInPlace},
+        {5, 120, 0, 8, 50, posix::CutRows::kBelow},
+        {7, 10, 0, 8, 50, posix::CutRows::kBelow},
+        {0, 200, 150, 3, 50, posix::CutRows::kInPlace},
+        {11, 10, 0, 1, 50, posix::CutRows::kBelow},
+        {1, 98, 0, 8, 50, posix::CutRows::kUntouched},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("the prompt on row " + std::to_string(c.prompt_row) + ", " +
+                     std::to_string(c.length) + " characters, " + std::to_string(c.left) +
+                     " back, to " + std::to_string(c.height) + " rows of " +
+                     std::to_string(c.width));
+        Before before;
+        auto& rows = before.rows;
+        rows.width = 50;
+        rows.start = 2;
+        before.end = 2 + c.length;
+        const long cell = before.end - c.left;
+        rows.last_row = (before.end - 1) / 50;
+        rows.wrap_pending = c.left == 0 && cell % 50 == 0;
+        rows.cursor_row = cell / 50 - (rows.wrap_pending ? 1 : 0);
+        rows.cursor_column = rows.wrap_pending ? 49 : static_cast<int>(cell % 50);
+        before.prompt_row = c.prompt_row;
+        before.height = 12;
+        const resize_models::Cut cut = resize_models::CutBelow(before, c.height, c.width);
+        const posix::CutRows decision =
+            posix::RowsAfterCut(rows, c.height, cut.answer, c.width != 50);
+        EXPECT_EQ(decision, c.decision);
+        EXPECT_EQ(resize_models::CutFault(cut, decision, c.width != 50), "");
+    }
+    // The fixture's answer, as the model gives it.
+    Before scene;
+    scene.rows.width = 50;
+    scene.rows.start = 2;
+    scene.end = 62;
+    scene.rows.last_row = 1;
+    scene.rows.cursor_row = 1;
+    scene.rows.cursor_column = 12;
+    scene.prompt_row = 9;
+    const resize_models::Cut cut = resize_models::CutBelow(scene, 8, 50);
+    EXPECT_EQ(cut.answer.row, 7);
+    EXPECT_EQ(cut.answer.column, 12);
+    // No answer, or no height: below, where nothing can be covered.
+    EXPECT_EQ(posix::RowsAfterCut(scene.rows, 8, {-1, -1}, false), posix::CutRows::kBelow);
+    EXPECT_EQ(posix::RowsAfterCut(scene.rows, 0, {3, 12}, false), posix::CutRows::kBelow);
+}
+
 TEST(EntryResizeTest, WhatATerminalSaysItIsNamesItsWay) {
     struct Case {
         unsigned kind;

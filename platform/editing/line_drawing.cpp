@@ -15,7 +15,7 @@
 #include "platform/editing/screen_moves.h"
 
 namespace console80::editing {
-using namespace drawing;
+namespace drawing {
 namespace {
 
 // Where the entry's cells end, and the cell of its edit point: that of the
@@ -48,9 +48,10 @@ Extent EntryExtent() {
     return extent;
 }
 
+}  // namespace
+
 // ------------------------------------------------------------- Drawing
 
-// The entry's cells [from, to) written out; the cursor stands at `from`.
 void WriteCells(long from, long to) {
     Cells cells = EntryCells();
     while (cells.Position() < from) {
@@ -83,6 +84,8 @@ void WriteCells(long from, long to) {
     const bool pending = at % state.shown.width == 0 && at > from;
     SetCursor(at, pending, pending && last_wide);
 }
+
+namespace {
 
 // Blanks from the cursor over `count` cells.
 void WriteBlanks(long count) {
@@ -138,8 +141,8 @@ std::size_t WayBackOver(long count) {
     return count < 10 ? 4 : count < 100 ? 5 : 6;
 }
 
-// The cells [from, to) that the entry no longer covers: blanked by writing
-// blanks, or erased in place, whichever is shorter.
+}  // namespace
+
 void EraseCells(long from, long to) {
     const Bytes move = ExactMove(from, from);
     const std::size_t in_place = move.length + ErasingLength(from, to);
@@ -159,14 +162,6 @@ void EraseCells(long from, long to) {
     const long last_row_start = RowOf(to - 1) * state.shown.width;
     SetCursor(last_row_start > from ? last_row_start : from, false);
 }
-
-// Where the screen and the entry first and last differ, and where each ends.
-struct Difference {
-    long first = -1;
-    long last = -1;
-    long shown_end = 0;
-    long entry_end = 0;
-};
 
 Difference Compare() {
     Cells before(state.shown.bytes, state.shown.length, state.shown.start, state.shown.width,
@@ -191,12 +186,16 @@ Difference Compare() {
     return difference;
 }
 
-void RememberShown() {
+namespace {
+
+void RememberShown(long end) {
     std::memcpy(state.shown.bytes, state.entry->bytes, state.entry->length);
     state.shown.length = state.entry->length;
+    if (end > state.shown.known_end) state.shown.known_end = end;
 }
 
-// The cell where writing from `first` must start: a covered cell's character.
+}  // namespace
+
 long StartOfCharacterAt(long first) {
     Cells cells = EntryCells();
     while (cells.Position() < first) {
@@ -205,21 +204,57 @@ long StartOfCharacterAt(long first) {
     return cells.Next().kind == CellKind::kCovered ? first - 1 : first;
 }
 
-// Draws what differs; gives where the entry's cells end.
-long DrawDifferences() {
+namespace {
+
+// Draws what differs, by writing its cells again or, with `shifting`, by
+// shifting them in their rows where that applies; gives where the entry's
+// cells end.
+long DrawDifferences(bool shifting) {
     const Difference difference = Compare();
     const long end = difference.entry_end;
-    if (difference.first >= 0 && difference.first < end) {
-        const long from = StartOfCharacterAt(difference.first);
-        const long to = difference.last + 1 < end ? difference.last + 1 : end;
-        MoveTo(from, Arrival::kToWrite, from);
-        WriteCells(from, to);
+    if (!(shifting && DrawShifted(difference))) {
+        if (difference.first >= 0 && difference.first < end) {
+            const long from = StartOfCharacterAt(difference.first);
+            const long to = difference.last + 1 < end ? difference.last + 1 : end;
+            MoveTo(from, Arrival::kToWrite, from);
+            WriteCells(from, to);
+        }
+        if (difference.shown_end > end) {
+            EraseCells(end, difference.shown_end);
+        }
     }
-    if (difference.shown_end > end) {
-        EraseCells(end, difference.shown_end);
-    }
-    RememberShown();
+    RememberShown(difference.shown_end > end ? difference.shown_end : end);
     return end;
+}
+
+// What a drawing would send, counted and not sent, and the state it started
+// from.
+std::size_t counted = 0;
+void CountBytes(const char*, std::size_t count) { counted += count; }
+Drawing before_trial;
+
+// The drawing of the differences and then `finish` (which takes the cursor
+// where it belongs), written again or shifted in place, whichever sends fewer
+// bytes: each is tried on a copy of the state, counted, and the state put
+// back.
+template <typename Finish>
+void DrawFewest(Finish finish) {
+    if (!state.settings.inserts_and_deletes) {
+        finish(DrawDifferences(false));
+        return;
+    }
+    before_trial = state;
+    state.out = CountBytes;
+    counted = 0;
+    finish(DrawDifferences(false));
+    const std::size_t rewritten = counted;
+    state = before_trial;
+    state.out = CountBytes;
+    counted = 0;
+    finish(DrawDifferences(true));
+    const std::size_t shifted = counted;
+    state = before_trial;
+    finish(DrawDifferences(shifted < rewritten));
 }
 
 // Nothing of the entry on the screen, and the cursor where it starts, with a
@@ -230,31 +265,15 @@ void ShowNothingFrom(int start, int width) {
     if (start > state.shown.width) start = state.shown.width;
     state.shown.start = start;
     state.shown.length = 0;
+    state.shown.known_end = start;
     SetCursor(start, start == state.shown.width);
-}
-
-}  // namespace
-
-void StartDrawing(const Entry& drawn, const Settings& terminal, int start, int width,
-                  DrawnBytesOut out) {
-    state.entry = &drawn;
-    state.settings = terminal;
-    state.out = out;
-    ShowNothingFrom(start, width);
-}
-
-void Draw() {
-    const long end = DrawDifferences();
-    const long edit_point = EntryExtent().edit_point;
-    MoveTo(edit_point, edit_point == end ? Arrival::kAtEnd : Arrival::kExact, end);
 }
 
 // To column 0 of the row below the entry's last cell (below the prompt's for
 // an empty entry after a full row, as the terminal's echo of Enter went), by
 // LF from wherever the cursor stands on the entry, or back up from the rows
 // an erase left.
-void DrawLineBreak() {
-    const long end = DrawDifferences();
+void LineBreakAfter(long end) {
     const long last_cell = end > state.shown.start ? end - 1
                                                    : (state.shown.start % state.shown.width == 0 &&
                                                               state.shown.start > 0
@@ -277,6 +296,28 @@ void DrawLineBreak() {
     }
     SetCursor(row_below * state.shown.width, false);
 }
+
+}  // namespace
+}  // namespace drawing
+
+using namespace drawing;
+
+void StartDrawing(const Entry& drawn, const Settings& terminal, int start, int width,
+                  DrawnBytesOut out) {
+    state.entry = &drawn;
+    state.settings = terminal;
+    state.out = out;
+    ShowNothingFrom(start, width);
+}
+
+void Draw() {
+    DrawFewest([](long end) {
+        const long edit_point = EntryExtent().edit_point;
+        MoveTo(edit_point, edit_point == end ? Arrival::kAtEnd : Arrival::kExact, end);
+    });
+}
+
+void DrawLineBreak() { DrawFewest(LineBreakAfter); }
 
 // Without a rewrap the rows keep their place: the cursor goes back to the
 // entry's first row, the rows the entry covered are erased from where it
@@ -312,13 +353,14 @@ void Resize(int width) {
     state.shown.width = width;
     state.shown.start = start;
     state.shown.length = 0;
+    state.shown.known_end = start;
     SetCursor(0, false);
     Draw();
 }
 
 void TakeRewrap(int start, int width, long cursor, bool pending) {
     ShowNothingFrom(start, width);
-    RememberShown();
+    RememberShown(EntryExtent().end);
     SetCursor(cursor, pending);
 }
 

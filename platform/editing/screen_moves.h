@@ -25,6 +25,9 @@ struct Shown {
     // A wide character written into the last two columns leaves the cursor on
     // either of them, by the terminal: only moves to a column are sure then.
     bool column_unsure = false;
+    // The cells from `start` up to here hold the entry's characters or the
+    // blanks the drawing left: a row known to its end may be shifted.
+    long known_end = 0;
 };
 
 // The drawing's whole state: the entry being drawn (the editor's), the
@@ -93,5 +96,30 @@ void SetCursor(long position, bool pending, bool unsure = false);
 // The cursor to `target`, as `arrival` asks; the screen is known to hold the
 // entry's cells below `known_end`.
 void MoveTo(long target, Arrival arrival, long known_end);
+
+// line_drawing.cpp: where the screen and the entry first and last differ,
+// and where each ends.
+struct Difference {
+    long first = -1;
+    long last = -1;
+    long shown_end = 0;
+    long entry_end = 0;
+};
+Difference Compare();
+
+// The entry's cells [from, to) written out; the cursor stands at `from`.
+void WriteCells(long from, long to);
+
+// The cells [from, to) that the entry no longer covers: blanked by writing
+// blanks, or erased in place, whichever is shorter.
+void EraseCells(long from, long to);
+
+// The cell where writing from `first` must start: a covered cell's character.
+long StartOfCharacterAt(long first);
+
+// row_shifts.cpp: the difference drawn by the terminal's own insert or delete
+// of characters in each row it reaches (ESC [ n @, ESC [ n P), where it is
+// one insert or delete of cells; false, with nothing drawn, where it is not.
+bool DrawShifted(const Difference& difference);
 
 }  // namespace console80::editing::drawing

@@ -86,6 +86,14 @@ bool TerminalIsDumb();
 bool TerminalIsEightBit();
 bool TerminalIsSt();
 
+// terminal_capabilities.cpp: what the terminal that TERM names does beyond
+// what the layer asks of every terminal, by its terminfo entry or its kind.
+struct TerminalCapabilities {
+    bool inserts_and_deletes = false;  // ESC [ n @ and ESC [ n P within a row
+    bool alternate_screen = false;     // ESC [ ? 1049 h and l
+};
+TerminalCapabilities CapabilitiesOfTerminal();
+
 // terminal_text.cpp: text for a terminal, translated and written out at once;
 // the start of every output operation on a terminal, which sends the colour
 // again after a stop; how many there were; the terminal's width; what a

@@ -101,6 +101,9 @@ int StartOfEntryAt(editing::RowPosition position, int width) {
 editing::Settings TerminalSettings() {
     editing::Settings settings;
     settings.utf8 = !TerminalIsEightBit();
+    const TerminalCapabilities capabilities = CapabilitiesOfTerminal();
+    settings.inserts_and_deletes = capabilities.inserts_and_deletes;
+    settings.alternate_screen = capabilities.alternate_screen;
     return settings;
 }
 

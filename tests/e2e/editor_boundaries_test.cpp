@@ -67,10 +67,10 @@ TEST_F(EditorBoundariesTest, TheBytesOfEveryEraseAtARowsEnd) {
          "\x1b[A\x1b[25G\x1b[K\r\n\x1b[X\x1b[A\x1b[25G"},
         {"Esc, the entry filling its row exactly", 80, prompt, std::string(56, 'd'), "\x1b",
          "\x1b[25G\x1b[K"},
-        // With a wrap pending, where terminals differ on BS: to the column, a
-        // blank, and to the column again, which ends the pending wrap.
+        // With a wrap pending, where terminals differ on BS: to the column,
+        // and the cell deleted there, which ends the pending wrap.
         {"Backspace at the end of a full row", 80, prompt, std::string(56, 'd'), "\x7f",
-         "\x1b[80G \x1b[80G"},
+         "\x1b[80G\x1b[P"},
         {"Ctrl+K from the middle, the entry filling its row exactly", 80, prompt,
          std::string(56, 'd') + std::string(6, '\x02'), "\x0b", "\x1b[K"},
         // 15 bytes in place against 11 blanks and the way back over them (ESC [ 1 1 D).
@@ -191,6 +191,72 @@ TEST_F(EditorBoundariesTest, AnAnswerThatComesLateButWithinTheWait) {
     EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
     EXPECT_EQ(Trimmed(session.Screen().RowText(0)), "> hello [R]hello world");
     EXPECT_EQ(Trimmed(session.Screen().RowText(1)), "[hello world]");
+}
+
+// An insert, a Backspace and a Delete in the middle of 80 digits after "> ",
+// on 80 columns: where the terminal inserts and deletes characters (xterm's
+// and the Linux console's terminfo entries, and a terminal of xterm's kind
+// that has none), the digits that only move stay, and only those that cross
+// the first row's end are written again; where it does not (vt100's entry,
+// an entry that gives no such strings), the rest is written again.
+TEST_F(EditorBoundariesTest, InsertsAndDeletesInPlaceWhereTheTerminalHasThem) {
+    struct Terminal {
+        const char* term;
+        const char* terminfo;  // TERMINFO, where it is set
+        bool in_place;
+    };
+    const Terminal terminals[] = {
+        {"xterm", nullptr, true},
+        {"linux", nullptr, true},
+        {"xterm-of-no-entry", "/nonexistent", true},
+        {"vt100", nullptr, false},
+        {"no-such-terminal", "/nonexistent", false},
+    };
+    std::string digits;
+    for (int i = 0; i < 80; ++i) digits += static_cast<char>('0' + (i + 1) % 10);
+    const std::string to_middle = digits + [] {
+        std::string lefts;
+        for (int i = 0; i < 40; ++i) lefts += "\x1b[D";
+        return lefts;
+    }();
+    struct Key {
+        const char* what;
+        std::string key;
+        std::string in_place;   // its bytes where the terminal shifts the row
+        std::string rewritten;  // and where it does not
+        std::string first_row;  // what the first row shows after "> "
+        std::string second_row;
+    };
+    const std::string first = digits.substr(0, 40);
+    const std::string rest = digits.substr(40, 40);
+    const Key keys[] = {
+        {"an insert", "x", "ESC[@x^M^J890ESC[AESC[44G", "x" + rest + "ESC[AESC[44G",
+         first + "x" + digits.substr(40, 37), digits.substr(77)},
+        {"Backspace", "\x7f", "^HESC[PESC[80G90 ESC[AESC[42G", "^H" + rest + " ESC[AESC[42G",
+         digits.substr(0, 39) + digits.substr(40, 39), digits.substr(79)},
+        {"Delete", "\x1b[3~", "ESC[PESC[80G90 ESC[AESC[43G", rest.substr(1) + " ESC[AESC[43G",
+         first + digits.substr(41, 38), digits.substr(79)},
+    };
+    for (const Terminal& terminal : terminals) {
+        for (const Key& key : keys) {
+            SCOPED_TRACE(std::string(terminal.term) + ", " + key.what);
+            std::vector<std::string> command = {std::string("TERM=") + terminal.term};
+            if (terminal.terminfo != nullptr)
+                command.push_back(std::string("TERMINFO=") + terminal.terminfo);
+            for (const std::string& word : test_support::TargetCommand(EditorFixture()))
+                command.push_back(word);
+            command.push_back("prompt=> ");
+            PtySession session(kHostProgram, "/usr/bin/env", command);
+            session.WaitForInput();
+            session.Type(to_middle);
+            session.WaitForInput();
+            EXPECT_EQ(Shown(BytesOf(session, key.key)),
+                      terminal.in_place ? key.in_place : key.rewritten);
+            const ScreenSnapshot screen = session.Screen();
+            EXPECT_EQ(Trimmed(screen.RowText(0)), "> " + key.first_row);
+            EXPECT_EQ(Trimmed(screen.RowText(1)), key.second_row);
+        }
+    }
 }
 
 }  // namespace

@@ -16,14 +16,6 @@
 
 namespace console80::editing {
 namespace drawing {
-namespace {
-
-// Where the entry's cells end, and the cell of its edit point: that of the
-// character at the cursor, or the end.
-struct Extent {
-    long end = 0;
-    long edit_point = -1;
-};
 
 Extent EntryExtent() {
     Cells cells = EntryCells();
@@ -47,8 +39,6 @@ Extent EntryExtent() {
     }
     return extent;
 }
-
-}  // namespace
 
 // ------------------------------------------------------------- Drawing
 
@@ -169,11 +159,13 @@ Difference Compare() {
     Cells after = EntryCells();
     Difference difference;
     for (long position = state.shown.start;; ++position) {
-        const Cell old_cell = before.Next();
+        Cell old_cell = before.Next();
         const Cell new_cell = after.Next();
         if (old_cell.kind == CellKind::kNone && new_cell.kind == CellKind::kNone) {
             break;
         }
+        // Below the screen's last row nothing is shown: what is there is drawn.
+        if (position >= state.shown.shown_limit) old_cell = Cell{};
         if (old_cell.kind != CellKind::kNone) difference.shown_end = position + 1;
         if (new_cell.kind != CellKind::kNone) difference.entry_end = position + 1;
         if (!Same(old_cell, new_cell)) {
@@ -186,15 +178,11 @@ Difference Compare() {
     return difference;
 }
 
-namespace {
-
 void RememberShown(long end) {
     std::memcpy(state.shown.bytes, state.entry->bytes, state.entry->length);
     state.shown.length = state.entry->length;
     if (end > state.shown.known_end) state.shown.known_end = end;
 }
-
-}  // namespace
 
 long StartOfCharacterAt(long first) {
     Cells cells = EntryCells();
@@ -212,10 +200,15 @@ namespace {
 long DrawDifferences(bool shifting) {
     const Difference difference = Compare();
     const long end = difference.entry_end;
-    if (!(shifting && DrawShifted(difference))) {
-        if (difference.first >= 0 && difference.first < end) {
+    // Of an entry taller than the screen, only the rows down to the edit
+    // point's or the screen's last are drawn.
+    const long window_end = WindowEnd(RowOf(EntryExtent().edit_point));
+    const bool whole = end <= window_end && state.shown.shown_limit == Shown::no_limit;
+    if (!(shifting && whole && DrawShifted(difference))) {
+        if (difference.first >= 0 && difference.first < end && difference.first < window_end) {
             const long from = StartOfCharacterAt(difference.first);
-            const long to = difference.last + 1 < end ? difference.last + 1 : end;
+            long to = difference.last + 1 < end ? difference.last + 1 : end;
+            if (to > window_end) to = window_end;
             MoveTo(from, Arrival::kToWrite, from);
             WriteCells(from, to);
         }
@@ -223,6 +216,7 @@ long DrawDifferences(bool shifting) {
             EraseCells(end, difference.shown_end);
         }
     }
+    if (state.rows > 0) state.shown.shown_limit = end > window_end ? window_end : Shown::no_limit;
     RememberShown(difference.shown_end > end ? difference.shown_end : end);
     return end;
 }
@@ -257,23 +251,12 @@ void DrawFewest(Finish finish) {
     finish(DrawDifferences(shifted < rewritten));
 }
 
-// Nothing of the entry on the screen, and the cursor where it starts, with a
-// wrap pending when that is past a full row.
-void ShowNothingFrom(int start, int width) {
-    state.shown.width = width < 1 ? 1 : width;
-    if (start < 0) start = 0;
-    if (start > state.shown.width) start = state.shown.width;
-    state.shown.start = start;
-    state.shown.length = 0;
-    state.shown.known_end = start;
-    SetCursor(start, start == state.shown.width);
-}
-
 // To column 0 of the row below the entry's last cell (below the prompt's for
 // an empty entry after a full row, as the terminal's echo of Enter went), by
 // LF from wherever the cursor stands on the entry, or back up from the rows
 // an erase left.
 void LineBreakAfter(long end) {
+    DrawBelowScreen(end);
     const long last_cell = end > state.shown.start ? end - 1
                                                    : (state.shown.start % state.shown.width == 0 &&
                                                               state.shown.start > 0
@@ -297,7 +280,33 @@ void LineBreakAfter(long end) {
     SetCursor(row_below * state.shown.width, false);
 }
 
+// The screen drawn again around the edit point, where it or what changed
+// lies above the screen's top.
+bool DrawnInWindow() {
+    const Extent extent = EntryExtent();
+    const long edit_row = RowOf(extent.edit_point);
+    if (!NeedsWindow(Compare().first, edit_row)) return false;
+    DrawWindow(edit_row, extent.edit_point, extent.end);
+    RememberShown(extent.end);
+    return true;
+}
+
 }  // namespace
+
+// Nothing of the entry on the screen, and the cursor where it starts, with a
+// wrap pending when that is past a full row.
+void ShowNothingFrom(int start, int width) {
+    state.shown.width = width < 1 ? 1 : width;
+    if (start < 0) start = 0;
+    if (start > state.shown.width) start = state.shown.width;
+    state.shown.start = start;
+    state.shown.length = 0;
+    state.shown.known_end = start;
+    state.shown.deepest = 0;
+    state.shown.shown_limit = Shown::no_limit;
+    SetCursor(start, start == state.shown.width);
+}
+
 }  // namespace drawing
 
 using namespace drawing;
@@ -311,84 +320,17 @@ void StartDrawing(const Entry& drawn, const Settings& terminal, int start, int w
 }
 
 void Draw() {
+    if (DrawnInWindow()) return;
     DrawFewest([](long end) {
         const long edit_point = EntryExtent().edit_point;
         MoveTo(edit_point, edit_point == end ? Arrival::kAtEnd : Arrival::kExact, end);
     });
+    // A drawing that scrolled the screen past the edit point.
+    DrawnInWindow();
 }
+
+void SetScreenRows(int rows) { state.rows = rows > 0 ? rows : 0; }
 
 void DrawLineBreak() { DrawFewest(LineBreakAfter); }
-
-// Without a rewrap the rows keep their place: the cursor goes back to the
-// entry's first row, the rows the entry covered are erased from where it
-// started, and it is drawn again at the new width.
-void Resize(int width) {
-    if (width < 1) width = 1;
-    const Place cursor = CursorPlace();
-    const long shown_end = Compare().shown_end;
-    const long last_row = RowOf(shown_end > state.shown.start ? shown_end - 1 : state.shown.start);
-    Bytes back;
-    back.Add("\r", 1);
-    if (cursor.row > 0) back.AddSequence(static_cast<unsigned>(cursor.row), 'A');
-    SendBytes(back);
-    const int start_column =
-        state.shown.start < state.shown.width ? static_cast<int>(state.shown.start) : -1;
-    for (long row = 0; row <= last_row; ++row) {
-        Bytes erase;
-        if (row > 0) erase.Add(LineDown());
-        const int from = row == 0 ? start_column : 0;
-        if (from >= 0 && from < width) {
-            if (from > 0) erase.AddSequence(static_cast<unsigned>(from), 'C');
-            erase.Add("\x1b[K", 3);
-        }
-        SendBytes(erase);
-    }
-    Bytes up;
-    up.Add("\r", 1);
-    if (last_row > 0) up.AddSequence(static_cast<unsigned>(last_row), 'A');
-    SendBytes(up);
-    const long start = state.shown.start >= state.shown.width
-                           ? width
-                           : (state.shown.start < width ? state.shown.start : width);
-    state.shown.width = width;
-    state.shown.start = start;
-    state.shown.length = 0;
-    state.shown.known_end = start;
-    SetCursor(0, false);
-    Draw();
-}
-
-void TakeRewrap(int start, int width, long cursor, bool pending) {
-    ShowNothingFrom(start, width);
-    RememberShown(EntryExtent().end);
-    SetCursor(cursor, pending);
-}
-
-void DrawAnew(int start, int width) {
-    ShowNothingFrom(start, width);
-    Draw();
-}
-
-RowPosition CursorPosition() {
-    const Place place = CursorPlace();
-    return {place.column, state.shown.wrap_pending};
-}
-
-DrawnRows WhereDrawn() {
-    const Place cursor = CursorPlace();
-    const long shown_end = Compare().shown_end;
-    DrawnRows rows;
-    rows.cursor_row = cursor.row;
-    rows.cursor_column = cursor.column;
-    rows.wrap_pending = state.shown.wrap_pending;
-    // As DrawLineBreak counts it: an empty entry after a full row ends on the prompt's.
-    const bool after_full_row = state.shown.start % state.shown.width == 0 && state.shown.start > 0;
-    rows.last_row = RowOf(shown_end > state.shown.start ? shown_end - 1
-                          : after_full_row              ? state.shown.start - 1
-                                                        : state.shown.start);
-    rows.start = state.shown.start;
-    rows.width = state.shown.width;
-    return rows;
-}
 
 }  // namespace console80::editing

@@ -21,6 +21,11 @@ using DrawnBytesOut = void (*)(const char* bytes, std::size_t count);
 void StartDrawing(const Entry& entry, const Settings& settings, int start, int width,
                   DrawnBytesOut out);
 
+// The screen has `rows` rows (0 where that is not known): an entry taller
+// than that is scrolled, its part around the edit point on the screen, and
+// nothing is drawn above the screen's top.
+void SetScreenRows(int rows);
+
 // Draws what changed since the last drawing, by the fewest bytes it finds,
 // and leaves the cursor at the edit point.
 void Draw();

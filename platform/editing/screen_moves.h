@@ -28,6 +28,13 @@ struct Shown {
     // The cells from `start` up to here hold the entry's characters or the
     // blanks the drawing left: a row known to its end may be shifted.
     long known_end = 0;
+    // The lowest row, counted from the entry's first, that the cursor has
+    // stood on: the screen's last row is at or below it, and on a screen of
+    // `rows` rows the entry's rows above deepest - rows + 1 have left its top.
+    long deepest = 0;
+    // The cells from here on are below the screen's last row, not on it.
+    long shown_limit = no_limit;
+    static constexpr long no_limit = 0x7FFFFFFF;
 };
 
 // The drawing's whole state: the entry being drawn (the editor's), the
@@ -36,6 +43,7 @@ struct Drawing {
     const Entry* entry = nullptr;
     Settings settings;
     DrawnBytesOut out = nullptr;
+    int rows = 0;  // the screen's, 0 where not known: no limit then
     Shown shown;
 };
 extern Drawing state;
@@ -97,7 +105,22 @@ void SetCursor(long position, bool pending, bool unsure = false);
 // entry's cells below `known_end`.
 void MoveTo(long target, Arrival arrival, long known_end);
 
-// line_drawing.cpp: where the screen and the entry first and last differ,
+// line_drawing.cpp: where the entry's cells end, and the cell of its edit
+// point: that of the character at the cursor, or the end.
+struct Extent {
+    long end = 0;
+    long edit_point = -1;
+};
+Extent EntryExtent();
+
+// The entry taken as shown, its cells known up to `end` at least.
+void RememberShown(long end);
+
+// Nothing of the entry on the screen, and the cursor where it starts, with a
+// wrap pending when that is past a full row.
+void ShowNothingFrom(int start, int width);
+
+// Where the screen and the entry first and last differ,
 // and where each ends.
 struct Difference {
     long first = -1;
@@ -116,6 +139,20 @@ void EraseCells(long from, long to);
 
 // The cell where writing from `first` must start: a covered cell's character.
 long StartOfCharacterAt(long first);
+
+// entry_window.cpp: the rows of an entry taller than the screen that the
+// screen shows. The entry's row now at the screen's top (0 while its first
+// row is on the screen); the cell after the last that may be drawn for an
+// edit point on `edit_row`; whether the screen must be drawn again around the
+// edit point because what changed or the edit point lies above its top; and
+// that drawing, from the screen's top, with the edit point in it.
+long TopRow();
+long WindowEnd(long edit_row);
+bool NeedsWindow(long first_difference, long edit_row);
+void DrawWindow(long edit_row, long edit_point, long end);
+// An entry that goes on below the screen's last row drawn down to its end,
+// the screen scrolling as it goes.
+void DrawBelowScreen(long end);
 
 // row_shifts.cpp: the difference drawn by the terminal's own insert or delete
 // of characters in each row it reaches (ESC [ n @, ESC [ n P), where it is

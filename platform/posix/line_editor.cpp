@@ -98,6 +98,14 @@ bool StoppedMeanwhile() { return line.pending.stopped; }
 
 // ------------------------------------------------------------- Drawing
 
+// The screen's rows, for an entry taller than the screen: 0 where the
+// terminal tells none.
+void TakeScreenRows() {
+    int rows = 0;
+    int columns = 0;
+    editing::SetScreenRows(AskTerminalSize(STDOUT_FILENO, &rows, &columns) ? rows : 0);
+}
+
 void GatherDrawing(const char* bytes, std::size_t count) { Gather(STDOUT_FILENO, bytes, count); }
 
 // What the editor drew goes out in one write, and the layer knows where the
@@ -216,6 +224,7 @@ void NoteSignalsSeen() {
 // elsewhere. In the background nothing is drawn; the terminal stops the
 // process as soon as it reads, and a continue into the foreground draws.
 void RedrawAfterSignals(const PendingSignals& signals) {
+    TakeScreenRows();
     const int width = TerminalColumns(STDOUT_FILENO);
     if (signals.stopped) {
         Gather(STDOUT_FILENO, "\r", 1);
@@ -337,6 +346,7 @@ bool TakeEditedLine(int fd) {
     line.pending = PendingSignals{};
     editing::Begin(line.settings, StartOfEntryAt(TrackedCursor(), line.width), line.width,
                    GatherDrawing);
+    TakeScreenRows();
     editing::ByteSource source{fd, NextEditedByte};
     const editing::Outcome outcome = editing::EditEntry(source);
     PutBackKey(source.held);

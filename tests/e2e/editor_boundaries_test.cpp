@@ -259,5 +259,60 @@ TEST_F(EditorBoundariesTest, InsertsAndDeletesInPlaceWhereTheTerminalHasThem) {
     }
 }
 
+// An entry taller than the screen, on 40 x 3 after "> ": the screen shows
+// the rows around the edit point, the entry scrolled to them, and nothing is
+// drawn above the screen's top; Enter delivers the entry as edited.
+TEST_F(EditorBoundariesTest, AnEntryTallerThanTheScreen) {
+    std::string typed;
+    for (int i = 0; i < 120; ++i) typed += static_cast<char>('a' + i % 26);
+    struct Step {
+        const char* what;
+        std::string keys;
+        std::vector<std::string> rows;  // the screen's three
+        e2e::Cursor cursor;
+    };
+    const std::string with_x = "X" + typed;
+    const std::string both = with_x + "Y";
+    const auto cells = [](const std::string& entry, int row) {
+        const std::string laid = "  " + entry;  // the prompt's cells, from row 0
+        return laid.substr(static_cast<std::size_t>(row) * 40, 40);
+    };
+    const Step steps[] = {
+        {"typed through", typed, {cells(typed, 1), cells(typed, 2), cells(typed, 3)}, {2, 2}},
+        {"Home", "\x01", {cells(typed, 0), cells(typed, 1), cells(typed, 2)}, {0, 2}},
+        {"X", "X", {cells(with_x, 0), cells(with_x, 1), cells(with_x, 2)}, {0, 3}},
+        {"End", "\x05", {cells(with_x, 1), cells(with_x, 2), cells(with_x, 3)}, {2, 3}},
+        {"Y", "Y", {cells(both, 1), cells(both, 2), cells(both, 3)}, {2, 4}},
+        {"Left 45 times",
+         [] {
+             std::string lefts;
+             for (int i = 0; i < 45; ++i) lefts += "\x1b[D";
+             return lefts;
+         }(),
+         {cells(both, 1), cells(both, 2), cells(both, 3)},
+         {0, 39}},
+        {"Ctrl+B 40 times, back onto the entry's first row",
+         std::string(40, '\x02'),
+         {cells(both, 0), cells(both, 1), cells(both, 2)},
+         {0, 39}},
+    };
+    PtySession session(EditorFixture(), {"prompt=> "}, 3, 40);
+    session.WaitForInput();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        session.Type(step.keys);
+        session.WaitForInput();
+        const ScreenSnapshot screen = session.Screen();
+        for (int row = 0; row < 3; ++row) {
+            const std::string want = step.rows[static_cast<std::size_t>(row)];
+            EXPECT_EQ(Trimmed(screen.RowText(row)), Trimmed(want)) << "row " << row;
+        }
+        EXPECT_EQ(screen.cursor, step.cursor);
+    }
+    session.Type("\r");
+    EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+    EXPECT_NE(session.RawOutput().find("[" + both + "]"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace e2e

@@ -103,6 +103,7 @@ DrawnRows WhereDrawn() {
     }
     rows.start = state.shown.start;
     rows.width = state.shown.width;
+    rows.alternate_screen = ListShown();
     return rows;
 }
 

@@ -314,13 +314,15 @@ using namespace drawing;
 void StartDrawing(const Entry& drawn, const Settings& terminal, int start, int width,
                   DrawnBytesOut out) {
     state.entry = &drawn;
+    state.own_entry = &drawn;
     state.settings = terminal;
     state.out = out;
+    ForgetList();
     ShowNothingFrom(start, width);
 }
 
 void Draw() {
-    if (DrawnInWindow()) return;
+    if (DrawListInstead() || DrawnInWindow()) return;
     DrawFewest([](long end) {
         const long edit_point = EntryExtent().edit_point;
         MoveTo(edit_point, edit_point == end ? Arrival::kAtEnd : Arrival::kExact, end);
@@ -331,6 +333,9 @@ void Draw() {
 
 void SetScreenRows(int rows) { state.rows = rows > 0 ? rows : 0; }
 
-void DrawLineBreak() { DrawFewest(LineBreakAfter); }
+void DrawLineBreak() {
+    if (DrawListInstead()) return;
+    DrawFewest(LineBreakAfter);
+}
 
 }  // namespace console80::editing

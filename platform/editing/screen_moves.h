@@ -40,7 +40,8 @@ struct Shown {
 // The drawing's whole state: the entry being drawn (the editor's), the
 // terminal's settings, where its bytes go, and what the screen shows.
 struct Drawing {
-    const Entry* entry = nullptr;
+    const Entry* entry = nullptr;      // what is drawn: the editor's, or a stand-in
+    const Entry* own_entry = nullptr;  // the editor's
     Settings settings;
     DrawnBytesOut out = nullptr;
     int rows = 0;  // the screen's, 0 where not known: no limit then
@@ -153,6 +154,14 @@ void DrawWindow(long edit_row, long edit_point, long end);
 // An entry that goes on below the screen's last row drawn down to its end,
 // the screen scrolling as it goes.
 void DrawBelowScreen(long end);
+
+// list_drawing.cpp: the list of earlier entries drawn on the alternate
+// screen where it is open, instead of the entry (true then); the terminal
+// taken back to the entry's screen where it has closed. Whether the terminal
+// is on the alternate screen.
+bool DrawListInstead();
+bool ListShown();
+void ForgetList();
 
 // row_shifts.cpp: the difference drawn by the terminal's own insert or delete
 // of characters in each row it reaches (ESC [ n @, ESC [ n P), where it is

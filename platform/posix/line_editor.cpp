@@ -250,6 +250,9 @@ void AfterSignals() {
         return;
     }
     BeginTerminalOutput(STDOUT_FILENO);
+    // The list of earlier entries closes: a stop left its alternate screen
+    // already, with the bytes that leave the entry.
+    editing::LeaveList(line.pending.stopped);
     while (AnySignalPending()) {
         const PendingSignals signals = line.pending;
         line.pending = PendingSignals{};

@@ -61,11 +61,40 @@ console80_multiboot_entry:
         movl %esp, %ebp
         pushl %ebx
         pushl %eax
+        call turn_on_floating_point
         call console80_bare_start
 2:      cli
         hlt
         jmp 2b
         .size console80_multiboot_entry, . - console80_multiboot_entry
+
+// The floating-point unit on, and SSE where the processor has it, as an
+// operating system turns them on: a program may use their instructions, and
+// the dumps of their registers show them whole. AVX stays off (no XSAVE
+// state is enabled), so SSE's state is what FXSAVE keeps.
+#define CR0_MONITOR_COPROCESSOR 0x02
+#define CR0_EMULATION 0x04
+#define CR0_NUMERIC_ERROR 0x20
+#define CR4_OSFXSR 0x200
+#define CR4_OSXMMEXCPT 0x400
+#define CPUID_SSE (1 << 25)
+        .section .text.console80_turn_on_floating_point, "ax"
+turn_on_floating_point:
+        pushl %ebx
+        movl %cr0, %eax
+        andl $~CR0_EMULATION, %eax
+        orl $(CR0_MONITOR_COPROCESSOR | CR0_NUMERIC_ERROR), %eax
+        movl %eax, %cr0
+        fninit
+        movl $1, %eax
+        cpuid
+        testl $CPUID_SSE, %edx
+        jz 1f
+        movl %cr4, %eax
+        orl $(CR4_OSFXSR | CR4_OSXMMEXCPT), %eax
+        movl %eax, %cr4
+1:      popl %ebx
+        ret
 
 // An interrupt request: every register kept, the handler called with the
 // request's number, the direction flag clear as the C++ code expects it.

@@ -82,45 +82,6 @@ long SystemCallOf(pid_t pid, unsigned long* first_argument) {
     return number;
 }
 
-// The number /proc/PID/syscall shows for a write, as the harness's
-// ReadCallNumber for a read: the kernel's own, which is another for a 32-bit
-// x86 program, and the host's under an emulator. Read off a child of ours
-// blocked writing into a full pipe.
-long ObserveWriteNumber() {
-    int ends[2];
-    if (pipe(ends) != 0) return -1;
-    const char byte = 0;
-    fcntl(ends[1], F_SETFL, O_NONBLOCK);
-    while (write(ends[1], &byte, 1) == 1) {
-    }
-    fcntl(ends[1], F_SETFL, 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        (void)!write(ends[1], &byte, 1);
-        _exit(0);
-    }
-    long seen = -1;
-    for (int tries = 0; tries < 10000 && seen < 0; ++tries) {
-        unsigned long fd = 0;
-        const long call = SystemCallOf(child, &fd);
-        if (call >= 0 && fd == static_cast<unsigned long>(ends[1])) {
-            seen = call;
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    close(ends[0]);
-    close(ends[1]);
-    return seen;
-}
-
-long WriteCallNumber() {
-    static const long number = ObserveWriteNumber();
-    return number;
-}
-
 // Whether the process sleeps in write(2): its output held back by the
 // terminal (Ctrl+S).
 bool BlockedInWrite(pid_t pid) {

@@ -96,32 +96,54 @@ SystemCall ReadSystemCall(const std::string& pid) {
     return call;
 }
 
-// The number /proc/PID/syscall shows for a read: the kernel's own, which is
-// not this build's SYS_read when the build runs under an emulator of another
-// processor. Read off a child of ours blocked in a read of a pipe.
-long ObserveReadNumber() {
+// What a child of ours is left doing on a pipe of its own, so that its system
+// call can be read off /proc.
+enum class PipeCall { kRead, kWrite };
+
+// Fills the pipe until a write would block; leaves it blocking again.
+void FillPipe(int write_end) {
+    const char byte = 0;
+    const int flags = fcntl(write_end, F_GETFL);
+    fcntl(write_end, F_SETFL, flags | O_NONBLOCK);
+    while (write(write_end, &byte, 1) == 1) {
+    }
+    fcntl(write_end, F_SETFL, flags);
+}
+
+// The number /proc/PID/syscall shows for a read or a write: the kernel's own,
+// which is not this build's SYS_read or SYS_write for a 32-bit program or one
+// under an emulator of another processor. Read off a child of ours blocked in
+// a read of an empty pipe, or in a write into a full one.
+long ObserveCallNumber(PipeCall call_kind) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
         throw std::system_error(errno, std::generic_category(), "pipe2");
     }
     Fd read_end(ends[0]);
     Fd write_end(ends[1]);
+    const bool reading = call_kind == PipeCall::kRead;
+    if (!reading) FillPipe(write_end.get());
     const pid_t child = fork();
     if (child < 0) {
         throw std::system_error(errno, std::generic_category(), "fork");
     }
     if (child == 0) {
-        char byte;
-        (void)!read(ends[0], &byte, 1);
+        char byte = 0;
+        if (reading) {
+            (void)!read(read_end.get(), &byte, 1);
+        } else {
+            (void)!write(write_end.get(), &byte, 1);
+        }
         _exit(0);
     }
+    const unsigned long blocked_on = static_cast<unsigned long>(reading ? ends[0] : ends[1]);
     const std::string pid = std::to_string(child);
     const auto deadline = Clock::now() + kDefaultTimeout;
     long number = -1;
     while (number < 0 && Clock::now() < deadline) {
         const SystemCall call = ReadSystemCall(pid);
         if (ReadProcessState(pid).state == 'S' && call.number >= 0 &&
-            call.first_argument == static_cast<unsigned long>(read_end.get())) {
+            call.first_argument == blocked_on) {
             number = call.number;
         } else {
             std::this_thread::sleep_for(1ms);
@@ -129,13 +151,15 @@ long ObserveReadNumber() {
     }
     KillAndReap(child);
     if (number < 0) {
-        throw std::runtime_error("a child blocked in a read of a pipe never showed in /proc");
+        throw std::runtime_error(
+            reading ? "a child blocked in a read of a pipe never showed in /proc"
+                    : "a child blocked in a write of a pipe never showed in /proc");
     }
     return number;
 }
 
 long ReadNumber() {
-    static const long number = ObserveReadNumber();
+    static const long number = ObserveCallNumber(PipeCall::kRead);
     return number;
 }
 
@@ -243,6 +267,11 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
 }  // namespace
 
 long ReadCallNumber() { return ReadNumber(); }
+
+long WriteCallNumber() {
+    static const long number = ObserveCallNumber(PipeCall::kWrite);
+    return number;
+}
 
 std::ostream& operator<<(std::ostream& out, const TerminalMode& mode) {
     return out << (mode.canonical ? "canonical" : "non-canonical")

@@ -176,9 +176,11 @@ private:
     std::optional<ExitStatus> exit_status_;
 };
 
-// The number /proc/PID/syscall shows for a read: the kernel's own, which is
-// not this build's SYS_read for a 32-bit or an emulated program.
+// The numbers /proc/PID/syscall shows for a read and for a write: the
+// kernel's own, which are not this build's SYS_read and SYS_write for a
+// 32-bit or an emulated program.
 long ReadCallNumber();
+long WriteCallNumber();
 
 // Whether two modes are the same in every flag, character and speed.
 bool SameSettings(const termios& a, const termios& b);

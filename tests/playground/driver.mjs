@@ -26,13 +26,14 @@ export const examples = JSON.parse(readFileSync(join(playgroundSite, 'examples/i
 
 export const assembleSource = (text) => assemble(nasm, { source: text, includes, directory });
 
-// Boots the playground's kernel under QEMU with the program as its module;
-// run(machine) does what the test does with it, then the machine is closed.
-export async function withProgram(binary, run) {
+// Boots the playground's kernel under QEMU (or the emulator of Kind) with the
+// program as its module; run(machine) does what the test does with it, then
+// the machine is closed.
+export async function withProgram(binary, run, Kind = null) {
   const folder = mkdtempSync(join(tmpdir(), 'console80-playground-'));
   const program = join(folder, 'program.bin');
   writeFileSync(program, binary);
-  const machine = await Machine.boot(kernelPath, { initrd: program });
+  const machine = await (Kind ?? Machine).boot(kernelPath, { initrd: program });
   try {
     return await run(machine);
   } finally {

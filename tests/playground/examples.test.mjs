@@ -13,6 +13,7 @@ import { programPrelude } from '../../web/playground/kernel_directory.mjs';
 import { compareDumps, demos, dumpsOf, modelDataBase } from '../baremetal/demo_rules.mjs';
 import { screenText } from '../baremetal/qemu_machine.mjs';
 import { posixScreensOf } from '../baremetal/scripts.mjs';
+import { V86Machine } from '../baremetal/v86_machine.mjs';
 import { posixScreen } from '../baremetal/vga_screen.mjs';
 import { assembleSource, directory, exampleSource, includes, screenOfMachine, source, textOf, withProgram }
   from './driver.mjs';
@@ -80,6 +81,22 @@ describe('the playground\'s examples in its kernel', { concurrency: 2 }, () => {
       assert.equal((await machine.waitForExit()).code, 0);
       assert.equal((await screenOfMachine(machine)).rows[1], '-9000000000 FFFFFFFDE78EE600|');
     });
+  });
+
+  it('has the x87 and SSE on in ring 0, in QEMU and in v86: their registers after FLD1 and CVTSI2SS', async () => {
+    const { binary, messages } = assembleSource(['main:', '        mov eax, 2',
+      '        cvtsi2ss xmm0, eax              ; 2.0 in the low single of XMM0', '        fld1',
+      '        call ShowCallerFloatRegisters', '        xor eax, eax', '        ret', ''].join('\n'));
+    assert.ok(binary, messages.join('\n'));
+    for (const Kind of [null, V86Machine]) {
+      const text = await withProgram(binary, async (machine) => {
+        assert.equal((await machine.waitForExit()).code, 0);
+        return textOf(await screenOfMachine(machine));
+      }, Kind);
+      assert.match(text, /^ {2}ST0=\+1\.000000000000000000E\+0000 {2}\(3FFF 8000000000000000\)$/m, text);
+      assert.match(text, /^ {2}FCW=037F {2}FSW=3800 {2}FTW=3FFF {2}TOP=7 {2}MXCSR=00001F80$/m, text);
+      assert.match(text, /^ {3}XMM0=00000000 00000000 00000000 40000000$/m, text);
+    }
   });
 
   for (const demo of demos) {

@@ -309,9 +309,34 @@ TEST_F(EditorBoundariesTest, AnEntryTallerThanTheScreen) {
         }
         EXPECT_EQ(screen.cursor, step.cursor);
     }
+    // Enter draws the rows below the screen on its way below the entry.
+    const std::size_t before_enter = session.RawOutput().size();
     session.Type("\r");
     EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
-    EXPECT_NE(session.RawOutput().find("[" + both + "]"), std::string::npos);
+    const std::string after_enter = session.RawOutput().substr(before_enter);
+    const std::size_t delivered = after_enter.find("[" + both + "]");
+    EXPECT_NE(delivered, std::string::npos);
+    EXPECT_LT(after_enter.find(both.substr(118)), delivered) << after_enter;
+}
+
+// What stands past the entry on its row, and was never the entry's, stays
+// where it is: a prompt that wrote "RIGHT" and went back over it, "ab" typed
+// over "RI", and an insert between them, on xterm, which could shift the row.
+TEST_F(EditorBoundariesTest, AnInsertMovesNothingPastTheEntry) {
+    PtySession session(EditorFixture(), {"prompt=> RIGHT\b\b\b\b\b"});
+    session.WaitForInput();
+    session.Type("ab");
+    session.WaitForInput();
+    EXPECT_EQ(Trimmed(session.Screen().RowText(0)), "> abGHT");
+    session.Type("\x1b[Dx");
+    session.WaitForInput();
+    EXPECT_EQ(Trimmed(session.Screen().RowText(0)), "> axbHT");
+    session.Type("\x7f\x7f");
+    session.WaitForInput();
+    EXPECT_EQ(Trimmed(session.Screen().RowText(0)), "> b  HT");
+    session.Type("\r");
+    EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+    EXPECT_EQ(Trimmed(session.Screen().RowText(1)), "[b]");
 }
 
 }  // namespace

@@ -187,5 +187,45 @@ TEST_F(HistoryKeysTest, TheListLeftWhenTheProgramEnds) {
     EXPECT_EQ(screen.cursor, (e2e::Cursor{7, 0}));
 }
 
+// More entries than the screen has rows (eight on five): the list scrolls to
+// keep the mark on it, and Page Down moves it by the rows less one.
+TEST_F(HistoryKeysTest, AListLongerThanTheScreen) {
+    PtySession session(EditorFixture(), {"lines=9"}, 5, 80);
+    for (int i = 0; i < 8; ++i) {
+        session.WaitForInput();
+        session.Type("e" + std::to_string(i) + "\r");
+    }
+    session.WaitForInput();
+    const auto rows = [&] {
+        std::string text;
+        const ScreenSnapshot screen = session.Screen();
+        for (int row = 0; row < 5; ++row) text += Trimmed(screen.RowText(row)) + "|";
+        return text;
+    };
+    const std::string before = RenderScreen(session.Screen());
+    struct Step {
+        std::string key;
+        std::string rows;
+    };
+    const Step steps[] = {
+        {kF7, " 3: e3| 4: e4| 5: e5| 6: e6|>7: e7|"},
+        {kHome, ">0: e0| 1: e1| 2: e2| 3: e3| 4: e4|"},
+        {kPageDown, " 0: e0| 1: e1| 2: e2| 3: e3|>4: e4|"},
+        {kDown, " 1: e1| 2: e2| 3: e3| 4: e4|>5: e5|"},
+        {kPageUp, ">1: e1| 2: e2| 3: e3| 4: e4| 5: e5|"},
+        {kEnd, " 3: e3| 4: e4| 5: e5| 6: e6|>7: e7|"},
+    };
+    for (const Step& step : steps) {
+        session.Type(step.key);
+        session.WaitForInput();
+        EXPECT_EQ(rows(), step.rows);
+    }
+    session.Type("\x1b");
+    session.WaitForInput();
+    EXPECT_EQ(RenderScreen(session.Screen()), before);
+    session.Type("\r");
+    EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+}
+
 }  // namespace
 }  // namespace e2e

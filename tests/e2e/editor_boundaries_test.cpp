@@ -158,7 +158,11 @@ TEST_F(EditorBoundariesTest, AResizeOfTheHeightAloneWritesNothing) {
         EXPECT_EQ(Shown(session.RawOutput().substr(before)), "");
         session.Type("\r");
         EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
-        EXPECT_EQ(Trimmed(session.Screen().RowText(2)), "[" + std::string(79, 'h'));
+        // Built by appending: GCC's -O3 takes a literal joined to a
+        // temporary string for an overlapping copy (-Wrestrict).
+        std::string delivered = "[";
+        delivered.append(79, 'h');
+        EXPECT_EQ(Trimmed(session.Screen().RowText(2)), delivered);
     }
 }
 

@@ -193,7 +193,12 @@ TEST_F(HistoryKeysTest, AListLongerThanTheScreen) {
     PtySession session(EditorFixture(), {"lines=9"}, 5, 80);
     for (int i = 0; i < 8; ++i) {
         session.WaitForInput();
-        session.Type("e" + std::to_string(i) + "\r");
+        // Built by appending: GCC's -O3 takes a literal joined to a
+        // temporary string for an overlapping copy (-Wrestrict).
+        std::string entry = "e";
+        entry += std::to_string(i);
+        entry += '\r';
+        session.Type(entry);
     }
     session.WaitForInput();
     const auto rows = [&] {

@@ -232,5 +232,23 @@ TEST_F(HistoryKeysTest, AListLongerThanTheScreen) {
     EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
 }
 
+// A resize while the list is open closes it: the terminal is back on the
+// entry's screen, the entry drawn at the new width, and the keys after it are
+// the entry's.
+TEST_F(HistoryKeysTest, TheListClosesOnAResize) {
+    Session session("xterm");
+    session.Type(kF7);
+    EXPECT_EQ(Trimmed(session.pty.Screen().RowText(0)), " 0: one");
+    session.pty.Resize(25, 70);
+    session.pty.WaitForScreenText("> ab");
+    session.pty.WaitForInput();
+    const ScreenSnapshot screen = session.pty.Screen();
+    EXPECT_EQ(Trimmed(screen.RowText(0)), "> one");
+    EXPECT_EQ(Trimmed(screen.RowText(6)), "> ab");
+    EXPECT_EQ(screen.cursor, (e2e::Cursor{6, 4}));
+    session.Type("c");
+    EXPECT_EQ(session.Delivered(), "[abc]");
+}
+
 }  // namespace
 }  // namespace e2e

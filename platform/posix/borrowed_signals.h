@@ -21,6 +21,8 @@ struct SignalsSeen {
 };
 bool AnySignalSeen();
 SignalsSeen TakeSignalsSeen();
+// Whether a continue came since the last TakeSignalsSeen, left to be taken.
+bool ContinueSeen();
 
 // terminal_calls.cpp: pselect on `fd` alone, for reading, with `mask` in
 // force during the wait.

@@ -159,26 +159,65 @@ void DrawLineBreak() {
     NoteNoEntry();
 }
 
-// A handler may have written, with the library or on its own: the terminal
-// says where its cursor went. One that does not say is taken to stand where
-// the library's own output left it.
+// The entry drawn again from `column` (the width itself when a wrap is
+// pending there), after everything the library wrote so far; the cursor
+// stands where the drawing leaves it.
+void DrawEntryAnewAt(int column, int width) {
+    line.width = width;
+    editing::DrawAnew(column, width);
+    TrackCursorAt(editing::CursorPosition());
+    line.output_operations = TerminalOutputCount();
+}
+
+// The column where the terminal says its cursor stands, or -1. It says the
+// last column also when a wrap is pending there, as the library's own output
+// knows.
+int AnsweredColumn(int width) {
+    const int column = AskCursorColumn();
+    return column == width - 1 && TrackedCursor().wrap_pending ? width : column;
+}
+
+// Where a handler left the cursor, with the library or on its own: the
+// terminal says. One that does not say is taken to stand where the library's
+// own output left it; -1 when the library wrote nothing either.
+int ColumnAfterHandler(int width) {
+    const int column = AnsweredColumn(width);
+    if (column >= 0 || !LibraryWroteSinceDrawing()) {
+        return column;
+    }
+    const editing::RowPosition tracked = TrackedCursor();
+    return tracked.wrap_pending ? width : tracked.column;
+}
+
+// Text the library wrote since the drawing stands over the entry or after
+// it: the entry is drawn again after it, wherever the cursor went.
 void AfterHandler(int width) {
     const editing::RowPosition drawn = editing::CursorPosition();
-    int column = AskCursorColumn();
+    const bool wrote = LibraryWroteSinceDrawing();
+    const int column = ColumnAfterHandler(width);
+    if (StoppedMeanwhile() || column < 0) {
+        return;
+    }
+    if (wrote || column != StartOfEntryAt(drawn, width) || width != line.width) {
+        DrawEntryAnewAt(column, width);
+    }
+}
+
+// After a stop the shell has ended its line; CR makes sure of the column.
+// What a handler wrote since (one of the continue, say) stands at the start
+// of that row, and the entry follows it where the terminal says. Where it
+// does not say, the library's own output is no guide: the handler may have
+// written before the stop.
+void AfterStop(int width) {
+    int column = LibraryWroteSinceDrawing() ? AnsweredColumn(width) : 0;
     if (StoppedMeanwhile()) {
         return;
     }
-    if (column < 0) {
-        if (TerminalOutputCount() == line.output_operations) {
-            return;
-        }
-        const editing::RowPosition tracked = TrackedCursor();
-        column = tracked.wrap_pending ? width : tracked.column;
+    if (column <= 0) {
+        Gather(STDOUT_FILENO, "\r", 1);
+        column = 0;
     }
-    if (column != drawn.column || width != line.width) {
-        line.width = width;
-        editing::DrawAnew(column, width);
-    }
+    DrawEntryAnewAt(column, width);
 }
 
 // A terminal that rewrapped its rows has the entry's start elsewhere: from
@@ -218,8 +257,7 @@ void NoteSignalsSeen() {
     line.pending.resized = line.pending.resized || seen.resized;
 }
 
-// After a stop the shell has ended its line; CR makes sure of the column. A
-// continue without a stop (sent alone, or after a stop no handler sees)
+// A continue without a stop (sent alone, or after a stop no handler sees)
 // leaves the entry where it stands unless the terminal says the cursor went
 // elsewhere. In the background nothing is drawn; the terminal stops the
 // process as soon as it reads, and a continue into the foreground draws.
@@ -227,9 +265,7 @@ void RedrawAfterSignals(const PendingSignals& signals) {
     TakeScreenRows();
     const int width = TerminalColumns(STDOUT_FILENO);
     if (signals.stopped) {
-        Gather(STDOUT_FILENO, "\r", 1);
-        line.width = width;
-        editing::DrawAnew(0, width);
+        AfterStop(width);
     } else if (signals.moved) {
         AfterHandler(width);
     } else if (signals.resized && width != line.width) {
@@ -264,11 +300,15 @@ void AfterSignals() {
 // The editor's next byte. Before it waits, the screen shows the entry as it
 // stands, so a paste is drawn once, not key by key. The wait for the next key
 // is a read of the terminal; the waits within a key have their deadline. A
-// signal that comes just before the read is seen when it ends.
+// signal that comes just before the read is seen when it ends. After a
+// continue, where the library's output left the cursor is no guide to where
+// a handler's text ended: the signals are met first, and the terminal says.
 int NextEditedByte(HANDLE, int wait_ms) {
     const timespec deadline = DeadlineAfter(wait_ms < 0 ? 0 : static_cast<DWORD>(wait_ms));
     while (!HasKeysAhead()) {
-        DrawChanges();
+        if (!ContinueSeen()) {
+            DrawChanges();
+        }
         if (AnySignalSeen()) {
             AfterSignals();
             continue;

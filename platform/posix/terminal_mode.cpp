@@ -330,6 +330,8 @@ bool AnySignalSeen() {
     return seen_resize.Read() || seen_handled.Read() || seen_continue.Read() || seen_stop.Read();
 }
 
+bool ContinueSeen() { return seen_continue.Read(); }
+
 SignalsSeen TakeSignalsSeen() {
     SignalsSeen seen;
     seen.resized = seen_resize.Take();

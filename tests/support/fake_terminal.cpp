@@ -483,6 +483,8 @@ bool AnySignalSeen() {
     return s.resized || s.handled || s.continued || s.stopped;
 }
 
+bool ContinueSeen() { return fake_terminal::seen.continued; }
+
 SignalsSeen TakeSignalsSeen() {
     SignalsSeen taken;
     taken.resized = fake_terminal::seen.resized;

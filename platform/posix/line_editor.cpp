@@ -98,14 +98,6 @@ bool StoppedMeanwhile() { return line.pending.stopped; }
 
 // ------------------------------------------------------------- Drawing
 
-// The screen's rows, for an entry taller than the screen: 0 where the
-// terminal tells none.
-void TakeScreenRows() {
-    int rows = 0;
-    int columns = 0;
-    editing::SetScreenRows(AskTerminalSize(STDOUT_FILENO, &rows, &columns) ? rows : 0);
-}
-
 void GatherDrawing(const char* bytes, std::size_t count) { Gather(STDOUT_FILENO, bytes, count); }
 
 // What the editor drew goes out in one write, and the layer knows where the
@@ -262,7 +254,7 @@ void NoteSignalsSeen() {
 // elsewhere. In the background nothing is drawn; the terminal stops the
 // process as soon as it reads, and a continue into the foreground draws.
 void RedrawAfterSignals(const PendingSignals& signals) {
-    TakeScreenRows();
+    editing::SetScreenRows(TerminalRows(STDOUT_FILENO));
     const int width = TerminalColumns(STDOUT_FILENO);
     if (signals.stopped) {
         AfterStop(width);
@@ -389,7 +381,7 @@ bool TakeEditedLine(int fd) {
     line.pending = PendingSignals{};
     editing::Begin(line.settings, StartOfEntryAt(TrackedCursor(), line.width), line.width,
                    GatherDrawing);
-    TakeScreenRows();
+    editing::SetScreenRows(TerminalRows(STDOUT_FILENO));
     editing::ByteSource source{fd, NextEditedByte};
     const editing::Outcome outcome = editing::EditEntry(source);
     PutBackKey(source.held);

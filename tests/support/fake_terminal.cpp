@@ -444,7 +444,7 @@ bool TerminalIsSt() { return false; }
 // An xterm's: the drawing may shift a row's cells.
 TerminalCapabilities CapabilitiesOfTerminal() { return {true, true}; }
 // A screen that grows below as it is written, which never scrolls.
-bool AskTerminalSize(int, int*, int*) { return false; }
+int TerminalRows(int) { return 0; }
 void BeginTerminalOutput(int) {}
 unsigned long TerminalOutputCount() { return The().output_operations; }
 int TerminalColumns(int) { return The().screen.width; }

@@ -344,30 +344,39 @@ TEST_F(EditorBoundariesTest, AnInsertMovesNothingPastTheEntry) {
 }
 
 // A resize of an entry taller than the screen (120 characters after "> " on
-// 40 x 3, narrowed to 30 on a terminal that keeps its rows): the screen is
-// drawn again from its top at the new width, the edit point's row and those
-// above it on it.
+// 40 x 3, narrowed to 30), on a terminal that answers where its cursor went
+// and on one that does not, whose rows the editor then takes as kept: the
+// screen is drawn again from its top at the new width, the edit point's row
+// and those above it on it.
 TEST_F(EditorBoundariesTest, AResizeOfAnEntryTallerThanTheScreen) {
     std::string typed;
     for (int i = 0; i < 120; ++i) typed += static_cast<char>('a' + i % 26);
-    PtySession session(EditorFixture(), {"prompt=> "}, 3, 40);
-    session.WaitForInput();
-    session.Type(typed);
-    session.WaitForInput();
-    const std::string laid = "  " + typed;  // rows of 30 from the prompt's
-    session.Resize(3, 30);
-    session.WaitForScreenText(laid.substr(90, 30));
-    session.WaitForInput();
-    const ScreenSnapshot screen = session.Screen();
-    for (int row = 0; row < 3; ++row) {
-        EXPECT_EQ(Trimmed(screen.RowText(row)),
-                  laid.substr(static_cast<std::size_t>(row + 2) * 30, 30))
-            << "row " << row;
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "the terminal answers" : "the terminal does not answer");
+        PtySession session(EditorFixture(), {"prompt=> "}, 3, 40);
+        session.WaitForInput();
+        session.Type(typed);
+        session.WaitForInput();
+        session.AnswerQueries(answers);
+        const std::string laid = "  " + typed;  // rows of 30 from the prompt's
+        const std::size_t before = session.RawOutput().size();
+        session.Resize(3, 30);
+        session.WaitForScreenText(laid.substr(90, 30));
+        session.WaitForInput();
+        // No more bytes than the screen has cells, the question and the
+        // moves among them: the entry is not written again whole.
+        EXPECT_LE(session.RawOutput().size() - before, 3u * 30u);
+        const ScreenSnapshot screen = session.Screen();
+        for (int row = 0; row < 3; ++row) {
+            EXPECT_EQ(Trimmed(screen.RowText(row)),
+                      laid.substr(static_cast<std::size_t>(row + 2) * 30, 30))
+                << "row " << row;
+        }
+        EXPECT_EQ(screen.cursor, (e2e::Cursor{2, 2}));
+        session.Type("!\r");
+        EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+        EXPECT_NE(session.RawOutput().find("[" + typed + "!]"), std::string::npos);
     }
-    EXPECT_EQ(screen.cursor, (e2e::Cursor{2, 2}));
-    session.Type("!\r");
-    EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
-    EXPECT_NE(session.RawOutput().find("[" + typed + "!]"), std::string::npos);
 }
 
 }  // namespace

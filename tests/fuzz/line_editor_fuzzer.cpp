@@ -156,6 +156,8 @@ std::vector<Key> Keys() {
         {"\x1b[15~", Op::kUp, ""},
         {"\x1b[[E", Op::kUp, ""},
         {"\x1b[19~", Op::kMatch, ""},
+        {"\x1b[18~", Op::kList, ""},
+        {"\x1b[20~", Op::kNumber, ""},
         {"\x1b[5~", Op::kOldest, ""},
         {"\x1b[6~", Op::kNewest, ""},
         {"\x1b[1;5H", Op::kKillToStart, ""},
@@ -558,6 +560,22 @@ bool CellShows(int row, int column, const std::string& want) {
     return want.empty() ? cell.Blank() : cell.Is(want);
 }
 
+// What stands in the entry's place: the entry, or while F7's list is open
+// (on a terminal without an alternate screen) its current entry as "3: text",
+// or F9's question and the digits typed, cut at the entry's limit.
+const Model& Shown(const Model& model) {
+    if (model.popup == entry_model::Popup::kNone) return model;
+    static Model stand_in;
+    std::string text = model.popup == entry_model::Popup::kList
+                           ? std::to_string(model.selected) + ": " + model.history[model.selected]
+                           : "Enter command number: " + model.digits;
+    if (text.size() > entry_model::kLimit) text.resize(entry_model::kLimit);
+    stand_in.utf8 = model.utf8;
+    stand_in.Load(text);
+    terminal.wrote = true;  // a stand-in's cells are always checked whole
+    return stand_in;
+}
+
 // The cells of the entry hold its characters; gives where it ends.
 long CheckScreen(const Model& model, const Entry& entry, bool utf8) {
     static Layout layout;
@@ -721,7 +739,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t giv
             SendDrawing(settings.utf8);
             terminal.wrote = true;
             entry.reached = 0;
-            CheckScreen(model, entry, settings.utf8);
+            CheckScreen(Shown(model), entry, settings.utf8);
             continue;
         }
         const Key& key =
@@ -752,7 +770,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t giv
             if (draw_each_key || i + 1 == size) {
                 console80::editing::Draw();
                 SendDrawing(settings.utf8);
-                entry.reached = std::max(entry.reached, CheckScreen(model, entry, settings.utf8));
+                entry.reached =
+                    std::max(entry.reached, CheckScreen(Shown(model), entry, settings.utf8));
             }
             continue;
         }

@@ -6,7 +6,9 @@
 # since it can end a crashed program with status 0, so a crashing test could
 # pass; Wine's own diagnostics stay off standard error. The test programs
 # themselves run through tests/support/run-under-wine
-# (CONSOLE80_WINE_TEST_COMMAND), which tells Wine's own crashes from theirs.
+# (CONSOLE80_WINE_TEST_COMMAND), which tells Wine's own failures from theirs:
+# for them Wine also reports its errors in laying out a new process's memory,
+# which otherwise end the process at its start without a word.
 if(wine_bits EQUAL 32)
   find_program(CONSOLE80_WINE32 NAMES wine HINTS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
   set(wine_loader ${CONSOLE80_WINE32})
@@ -15,8 +17,8 @@ else()
   set(wine_loader ${CONSOLE80_WINE})
 endif()
 if(wine_loader)
-  set(CONSOLE80_WINE_COMMAND env WINEDEBUG=-all
-    WINEDLLOVERRIDES=winedbg.exe,winemenubuilder.exe,mscoree,mshtml=d ${wine_loader})
-  set(CONSOLE80_WINE_TEST_COMMAND
-    ${CMAKE_CURRENT_LIST_DIR}/../tests/support/run-under-wine ${CONSOLE80_WINE_COMMAND})
+  set(wine_dlls WINEDLLOVERRIDES=winedbg.exe,winemenubuilder.exe,mscoree,mshtml=d)
+  set(CONSOLE80_WINE_COMMAND env WINEDEBUG=-all ${wine_dlls} ${wine_loader})
+  set(CONSOLE80_WINE_TEST_COMMAND ${CMAKE_CURRENT_LIST_DIR}/../tests/support/run-under-wine
+    env WINEDEBUG=-all,err+virtual ${wine_dlls} ${wine_loader})
 endif()

@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include <console80/console.h>
+#include "console/flags_line.h"
+
+using console80::internal::PutFlagsLineEnd;
 
 namespace console80 {
 
@@ -43,11 +46,6 @@ void PutValue64(const char* label, std::uint64_t value) {
     PutText(label);
     PutHex32(static_cast<std::uint32_t>(value >> 32));
     PutHex32(static_cast<std::uint32_t>(value));
-}
-
-void PutFlag(const char* label, std::uint64_t flags, unsigned bit) {
-    PutText(label);
-    PutText(((flags >> bit) & 1u) != 0 ? "1" : "0");
 }
 
 // Three values of 22 characters a line, so that a line fits 80 columns.
@@ -95,11 +93,7 @@ void console80::ShowSavedRegisters64(const void* saved) {
     PutValue64("  RIP=", r.RIP);
     PutText("\r\n");
     PutValue64("  RFL=", r.RFL);
-    // Shown in this order, not in the order of their bits 0, 7, 6 and 11.
-    PutFlag("  CF=", r.RFL, 0);
-    PutFlag("  SF=", r.RFL, 7);
-    PutFlag("  ZF=", r.RFL, 6);
-    PutFlag("  OF=", r.RFL, 11);
-    PutText("\r\n");
+    // The flags it shows are all in the low half.
+    PutFlagsLineEnd(static_cast<std::uint32_t>(r.RFL));
     PutText("\r\n");
 }

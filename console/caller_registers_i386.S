@@ -22,6 +22,7 @@
    ShowCallerStack takes its count on the stack, as C passes it, and shows
    the stack above it: the caller's as it was before it pushed the count. */
 
+#include "console/dump_entry.inc"
 #include "console/kept_state.inc"
 
 #if defined(_WIN32)
@@ -40,15 +41,7 @@
    the caller's stack and the count; float the vector state's area and how
    it was saved. */
 .macro kept_dump entry, show, kind
-#if defined(_WIN32)
-        .section .text$\entry,"x"
-#else
-        .section .text.\entry,"ax",@progbits
-        .type   \entry, @function
-#endif
-        .globl  \entry
-        .p2align 4
-\entry:
+        dump_entry \entry
         pushfl                          /* EFL, before anything changes it */
         pushl   4(%esp)                 /* EIP: the return address */
         pushl   %esp                    /* ESP: 8 below the return address... */
@@ -93,9 +86,7 @@
         addl    $8, %esp                /* ESP and EIP need no restoring */
         popfl                           /* last: every flag as at the call */
         ret
-#if !defined(_WIN32)
-        .size   \entry, . - \entry
-#endif
+        dump_entry_end \entry
 .endm
 
 kept_dump SYMBOL(ShowCallerRegisters), SHOW_SAVED, registers

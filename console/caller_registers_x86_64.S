@@ -26,6 +26,7 @@
    ECX on Windows) and leave the 8 bytes below their return address alone:
    invoke keeps the caller's value of that register there meanwhile. */
 
+#include "console/dump_entry.inc"
 #include "console/kept_state.inc"
 
 #if defined(_WIN32)
@@ -44,15 +45,7 @@
    the caller's stack pointer and the count; float the vector state's area
    and how many XMM registers there are. */
 .macro kept_dump entry, show, kind
-#if defined(_WIN32)
-        .section .text$\entry,"x"
-#else
-        .section .text.\entry,"ax",@progbits
-        .type   \entry, @function
-#endif
-        .globl  \entry
-        .p2align 4
-\entry:
+        dump_entry \entry
         .ifc \kind,stack
         leaq    -8(%rsp), %rsp          /* the slot below the return address stays */
         .endif
@@ -131,9 +124,7 @@
         leaq    8(%rsp), %rsp
         .endif
         ret
-#if !defined(_WIN32)
-        .size   \entry, . - \entry
-#endif
+        dump_entry_end \entry
 .endm
 
 kept_dump ShowCallerRegisters, _ZN9console8021ShowSavedRegistersLowEPKv, registers

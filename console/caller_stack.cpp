@@ -33,9 +33,32 @@ void PutOffset(const char* label, std::uint64_t offset) {
     PutText(text);
 }
 
-void PutHex64Of(std::uint64_t value) {
+// A slot's value, and its address, in as many digits as the slot has.
+void PutSlot(std::uint32_t value) { PutHex32(value); }
+
+void PutSlot(std::uint64_t value) {
     PutHex32(static_cast<std::uint32_t>(value >> 32));
     PutHex32(static_cast<std::uint32_t>(value));
+}
+
+// A line a slot: its address, its offset from the caller's stack pointer, and
+// its value. The slots lie where the caller's stack pointer put them, at any
+// alignment: each is read byte by byte.
+template <typename Slot>
+void ShowSlots(const void* stack, std::uint32_t count, const char* offset_label) {
+    const auto* slots = static_cast<const unsigned char*>(stack);
+    const auto start = reinterpret_cast<std::uintptr_t>(stack);
+    PutText("\r\n");
+    for (std::uint32_t i = 0; i < count; ++i) {
+        Slot value;
+        std::memcpy(&value, slots + sizeof(Slot) * std::uintptr_t{i}, sizeof value);
+        PutText("  ");
+        PutSlot(static_cast<Slot>(start + sizeof(Slot) * std::uintptr_t{i}));
+        PutOffset(offset_label, sizeof(Slot) * std::uint64_t{i});
+        PutSlot(value);
+        PutText("\r\n");
+    }
+    PutText("\r\n");
 }
 
 }  // namespace
@@ -43,33 +66,9 @@ void PutHex64Of(std::uint64_t value) {
 // On x86-64 the 32-bit dump shows the low halves of the addresses, as the
 // 32-bit register dump shows ESP.
 void console80::ShowSavedStack(const void* stack, std::uint32_t count) {
-    const auto* slots = static_cast<const unsigned char*>(stack);
-    const auto start = reinterpret_cast<std::uintptr_t>(stack);
-    PutText("\r\n");
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint32_t value;
-        std::memcpy(&value, slots + 4 * std::uintptr_t{i}, sizeof value);
-        PutText("  ");
-        PutHex32(static_cast<std::uint32_t>(start + 4 * std::uintptr_t{i}));
-        PutOffset("  ESP+", 4 * std::uint64_t{i});
-        PutHex32(value);
-        PutText("\r\n");
-    }
-    PutText("\r\n");
+    ShowSlots<std::uint32_t>(stack, count, "  ESP+");
 }
 
 void console80::ShowSavedStack64(const void* stack, std::uint32_t count) {
-    const auto* slots = static_cast<const unsigned char*>(stack);
-    const auto start = reinterpret_cast<std::uintptr_t>(stack);
-    PutText("\r\n");
-    for (std::uint32_t i = 0; i < count; ++i) {
-        std::uint64_t value;
-        std::memcpy(&value, slots + 8 * std::uintptr_t{i}, sizeof value);
-        PutText("  ");
-        PutHex64Of(static_cast<std::uint64_t>(start + 8 * std::uintptr_t{i}));
-        PutOffset("  RSP+", 8 * std::uint64_t{i});
-        PutHex64Of(value);
-        PutText("\r\n");
-    }
-    PutText("\r\n");
+    ShowSlots<std::uint64_t>(stack, count, "  RSP+");
 }

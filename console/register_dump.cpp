@@ -3,17 +3,15 @@
 #include <cstdint>
 
 #include <console80/console.h>
+#include "console/flags_line.h"
+
+using console80::internal::PutFlagsLineEnd;
 
 namespace {
 
 void PutValue(const char* label, std::uint32_t value) {
     PutText(label);
     PutHex32(value);
-}
-
-void PutFlag(const char* label, std::uint32_t flags, unsigned bit) {
-    PutText(label);
-    PutText(((flags >> bit) & 1u) != 0 ? "1" : "0");
 }
 
 }  // namespace
@@ -32,11 +30,6 @@ void ShowRegisters(RegisterSnapshot snapshot) {
     PutText("\r\n");
     PutValue("  EIP=", snapshot.EIP);
     PutValue("  EFL=", snapshot.EFL);
-    // Shown in this order, not in the order of their bits 0, 7, 6 and 11.
-    PutFlag("  CF=", snapshot.EFL, 0);
-    PutFlag("  SF=", snapshot.EFL, 7);
-    PutFlag("  ZF=", snapshot.EFL, 6);
-    PutFlag("  OF=", snapshot.EFL, 11);
-    PutText("\r\n");
+    PutFlagsLineEnd(snapshot.EFL);
     PutText("\r\n");
 }

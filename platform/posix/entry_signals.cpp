@@ -225,11 +225,7 @@ void AfterRowsCut(bool resized) {
     if (!AskSettled(&width, &place, &resized)) {
         return;
     }
-    int height = 0;
-    int columns = 0;
-    if (!AskTerminalSize(STDOUT_FILENO, &height, &columns)) {
-        height = 0;
-    }
+    const int height = TerminalRows(STDOUT_FILENO);
     const bool changed = resized || width != EntryWidth();
     SetEntryWidth(width);
     switch (RowsAfterCut(editing::WhereDrawn(), height, place, changed)) {
@@ -261,6 +257,7 @@ void NoteSignalsSeen() {
 // background nothing is drawn; the terminal stops the process as soon as it
 // reads, and a continue into the foreground draws.
 void RedrawAfterSignals(const PendingSignals& signals) {
+    editing::SetScreenRows(TerminalRows(STDOUT_FILENO));
     if (signals.stopped) {
         AfterStop();
     } else if (LibraryWroteSinceDrawing()) {
@@ -295,6 +292,9 @@ void MeetSignals() {
         return;
     }
     BeginTerminalOutput(STDOUT_FILENO);
+    // The list of earlier entries closes: a stop left its alternate screen
+    // already, with the bytes that leave the entry.
+    editing::LeaveList(pending.stopped);
     while (AnySignalPending()) {
         const PendingSignals signals = pending;
         pending = PendingSignals{};

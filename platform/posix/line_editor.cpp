@@ -186,6 +186,9 @@ editing::Settings SettingsOf(const termios& mode) {
     found.end_of_file = character(VEOF);
     found.utf8 = !TerminalIsEightBit();
     found.st_keys = TerminalIsSt();
+    const TerminalCapabilities capabilities = CapabilitiesOfTerminal();
+    found.inserts_and_deletes = capabilities.inserts_and_deletes;
+    found.alternate_screen = capabilities.alternate_screen;
     found.newline_returns = (mode.c_oflag & OPOST) != 0 && (mode.c_oflag & ONLCR) != 0;
     return found;
 }
@@ -222,6 +225,7 @@ bool TakeEditedLine(int fd) {
     line.output_operations = TerminalOutputCount();
     editing::Begin(line.settings, StartOfEntryAt(TrackedCursor(), line.width), line.width,
                    GatherDrawing);
+    editing::SetScreenRows(TerminalRows(STDOUT_FILENO));
     editing::ByteSource source{fd, NextEditedByte};
     const editing::Outcome outcome = editing::EditEntry(source);
     PutBackKey(source.held);

@@ -215,13 +215,17 @@ class Session:
 
     def settled_screen(self, timeout=10.0):
         """The screen once the program sleeps in a read and two readings agree.
-        A picture taken midway through a redraw may not read: it is taken again."""
+        A picture taken midway through a redraw may not read: it is taken again,
+        as is one without the cursor, which the editor never hides: a terminal
+        that renders with OpenGL (zutty) on a loaded machine can show its window
+        black for a while."""
         last = None
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if self.blocked_in_read():
                 try:
-                    now = self.screen().render()
+                    shown = self.screen()
+                    now = shown.render() if shown.cursor else screen_reading.UnreadableScreen("no cursor")
                 except screen_reading.UnreadableScreen as fault:
                     now = fault
                 if isinstance(now, str) and now == last and self.blocked_in_read():

@@ -75,7 +75,8 @@ const Program kPrograms[] = {
     {"randomplaces", {}},
 };
 
-// readten: 80 digits, Left back to the middle, a digit inserted there, Enter;
+// readten: 80 digits, Left back to the middle, a digit inserted there,
+// Backspace and Delete (each made good again), Enter;
 // then Up recalls that entry and Enter takes it; eight empty entries.
 Program EditingKeys() {
     Program program{"readten", {}, {}};
@@ -87,6 +88,13 @@ Program EditingKeys() {
         key(std::string(1, static_cast<char>('1' + i % 9)), "a digit typed at the end");
     for (int i = 0; i < 40; ++i) key("\x1b[D", "Left");
     key("5", "a digit inserted in the middle");
+    // Backspace and Delete there, each digit typed back after it, so that
+    // the entry and what follows are as before.
+    key("\x7f", "Backspace in the middle");
+    key("5", "");
+    key("\x1b[3~", "Delete in the middle");
+    key("5", "");
+    key("\x1b[D", "");
     key("\r", "Enter at the middle");
     key("\x1b[A", "Up: the entry recalled");
     key("\r", "Enter at the end");

@@ -166,6 +166,27 @@ TEST_F(EditorBoundariesTest, AResizeOfTheHeightAloneWritesNothing) {
     }
 }
 
+// A resize back to the width the entry was first drawn at is a resize too:
+// the terminal cut its rows at the narrower width meanwhile.
+TEST_F(EditorBoundariesTest, AResizeBackToTheFirstWidthDrawsTheEntryAgain) {
+    const std::string entry(60, 'w');
+    PtySession session(EditorFixture());
+    session.WaitForInput();
+    session.Type(entry);
+    session.WaitForInput();
+    session.Resize(25, 40);
+    session.WaitForInput();
+    EXPECT_EQ(Trimmed(session.Screen().RowText(1)), entry.substr(38));
+    session.Resize(25, 80);
+    session.WaitForInput();
+    EXPECT_EQ(Trimmed(session.Screen().RowText(0)), "> " + entry);
+    session.Type("\r");
+    EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+    std::string delivered = "[";
+    delivered.append(entry).append("]");
+    EXPECT_EQ(Trimmed(session.Screen().RowText(1)), delivered);
+}
+
 // rxvt keeps the top rows of a screen made shorter, cuts the rows below and
 // holds its cursor on the last row (tests/terminals/fixtures/resize/
 // rxvt-unicode.txt). Where TERM names it, an entry on the last rows is drawn

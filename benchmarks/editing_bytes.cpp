@@ -11,7 +11,9 @@
 // also answers what a program asks of the terminal; the rows of each case's
 // last screen must be the same for every editor, or the figures say so.
 //
-// Run by hand: build/default/bench/editing_bytes [EDITOR...].
+// Run by hand: build/default/bench/editing_bytes [EDITOR...]; with
+// EDITING_BYTES_WRITTEN set, what each editor wrote for the last key of each
+// case goes to standard error.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -133,8 +135,12 @@ public:
     // The bytes the editor writes for the key, until it waits again.
     std::size_t Measure(const std::string& key) {
         if (write(master_, key.data(), key.size()) != static_cast<ssize_t>(key.size())) return 0;
+        written_.clear();
         return Settle();
     }
+
+    // What the last key wrote, as the terminal got it.
+    const std::string& Written() const { return written_; }
 
     std::string Rows() const {
         std::string rows;
@@ -161,6 +167,7 @@ private:
                 const ssize_t got = read(master_, buffer, sizeof buffer);
                 if (got <= 0) break;
                 bytes += static_cast<std::size_t>(got);
+                written_.append(buffer, static_cast<std::size_t>(got));
                 vterm_input_write(vt_, buffer, static_cast<std::size_t>(got));
                 Answer();
                 quiet = 0;
@@ -180,6 +187,7 @@ private:
 
     VTerm* vt_;
     VTermScreen* screen_ = nullptr;
+    std::string written_;
     std::string home_;
     int master_ = -1;
     pid_t pid_ = -1;
@@ -195,6 +203,15 @@ Figure Measured(const Editor& editor, const Case& c) {
     run.Type(c.before);
     std::size_t total = 0;
     for (int i = 0; i < c.times; ++i) total += run.Measure(c.key);
+    if (std::getenv("EDITING_BYTES_WRITTEN") != nullptr) {
+        std::string shown;
+        for (const unsigned char byte : run.Written()) {
+            if (byte == 0x1b) shown += "ESC";
+            else if (byte < 0x20) shown += "^" + std::string(1, static_cast<char>(byte + 0x40));
+            else shown += static_cast<char>(byte);
+        }
+        std::fprintf(stderr, "%s, %s: %s\n", editor.name, c.what, shown.c_str());
+    }
     return {static_cast<double>(total) / c.times, run.Rows()};
 }
 

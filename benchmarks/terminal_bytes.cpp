@@ -9,7 +9,8 @@
 // stream is, write by write, the fewest bytes this benchmark's encoder needs to
 // take the screen before to the screen after (cursor positions in their
 // shortest forms, CR, LF and BS, colour changes by what changed or in full,
-// erases where the blank cells have the terminal's own look, a clear of the
+// erases where the blank cells have the terminal's own look, the insert or
+// delete of up to 8 characters in a row (ESC [ n @, ESC [ n P), a clear of the
 // whole screen where that is shorter). What a person sees after every write is
 // the same; so is the final screen.
 //
@@ -74,7 +75,8 @@ const Program kPrograms[] = {
     {"randomplaces", {}},
 };
 
-// readten: 80 digits, Left back to the middle, a digit inserted there, Enter;
+// readten: 80 digits, Left back to the middle, a digit inserted there,
+// Backspace and Delete (each made good again), Enter;
 // then Up recalls that entry and Enter takes it; eight empty entries.
 Program EditingKeys() {
     Program program{"readten", {}, {}};
@@ -86,6 +88,13 @@ Program EditingKeys() {
         key(std::string(1, static_cast<char>('1' + i % 9)), "a digit typed at the end");
     for (int i = 0; i < 40; ++i) key("\x1b[D", "Left");
     key("5", "a digit inserted in the middle");
+    // Backspace and Delete there, each digit typed back after it, so that
+    // the entry and what follows are as before.
+    key("\x7f", "Backspace in the middle");
+    key("5", "");
+    key("\x1b[3~", "Delete in the middle");
+    key("5", "");
+    key("\x1b[D", "");
     key("\r", "Enter at the middle");
     key("\x1b[A", "Up: the entry recalled");
     key("\r", "Enter at the end");
@@ -306,50 +315,97 @@ int Reach(Writer& w, const Screen& wanted, int row, int col) {
     return jump;
 }
 
-// Draws what differs from `shown`, row by row: each changed cell reached by a
+// Draws what differs from `shown` in row r: each changed cell reached by a
 // jump or by writing the cells before it again, a row's end erased with EL
 // when every cell to its end is an erased blank.
-int Draw(Writer& w, const Screen& shown, const Screen& wanted) {
+int DrawRow(Writer& w, const Screen& shown, const Screen& wanted, int r) {
     int cost = 0;
-    for (int r = 0; r < screen_rows; ++r) {
-        int c = 0;
-        while (c < kCols) {
-            if (LooksAlike(shown.At(r, c), wanted.At(r, c))) {
-                ++c;
-                continue;
-            }
-            // An erase to the end of the row, where the rest of it is erased blanks.
-            bool rest_erased = true;
-            for (int k = c; k < kCols && rest_erased; ++k)
-                rest_erased = ErasedLook(wanted.At(r, k));
-            if (rest_erased) {
-                const Pen erase_pen{w.pen.fg, kDefault, false, false};
-                const int pen_cost = PenChangeCost(w.pen, erase_pen);
-                int spaces = 0;
-                for (int k = c; k < kCols; ++k) {
-                    if (!LooksAlike(shown.At(r, k), wanted.At(r, k))) spaces = k - c + 1;
-                }
-                Writer reached = w;
-                const int erase = Reach(reached, wanted, r, c) + pen_cost + 3;
-                Writer by_spaces = w;
-                int space_cost = 0;
-                for (int k = c; k < c + spaces; ++k)
-                    space_cost += WriteCell(by_spaces, wanted.At(r, k), r, k);
-                if (erase < space_cost) {
-                    cost += erase;
-                    w = reached;
-                    w.pen = erase_pen;
-                } else {
-                    cost += space_cost;
-                    w = by_spaces;
-                }
-                break;
-            }
-            cost += Reach(w, wanted, r, c);
-            cost += WriteCell(w, wanted.At(r, c), r, c);
+    int c = 0;
+    while (c < kCols) {
+        if (LooksAlike(shown.At(r, c), wanted.At(r, c))) {
             ++c;
+            continue;
+        }
+        // An erase to the end of the row, where the rest of it is erased blanks.
+        bool rest_erased = true;
+        for (int k = c; k < kCols && rest_erased; ++k) rest_erased = ErasedLook(wanted.At(r, k));
+        if (rest_erased) {
+            const Pen erase_pen{w.pen.fg, kDefault, false, false};
+            const int pen_cost = PenChangeCost(w.pen, erase_pen);
+            int spaces = 0;
+            for (int k = c; k < kCols; ++k) {
+                if (!LooksAlike(shown.At(r, k), wanted.At(r, k))) spaces = k - c + 1;
+            }
+            Writer reached = w;
+            const int erase = Reach(reached, wanted, r, c) + pen_cost + 3;
+            Writer by_spaces = w;
+            int space_cost = 0;
+            for (int k = c; k < c + spaces; ++k)
+                space_cost += WriteCell(by_spaces, wanted.At(r, k), r, k);
+            if (erase < space_cost) {
+                cost += erase;
+                w = reached;
+                w.pen = erase_pen;
+            } else {
+                cost += space_cost;
+                w = by_spaces;
+            }
+            break;
+        }
+        cost += Reach(w, wanted, r, c);
+        cost += WriteCell(w, wanted.At(r, c), r, c);
+        ++c;
+    }
+    return cost;
+}
+
+// Row r as the terminal's insert (ESC [ n @, count > 0) or delete (ESC [ n P,
+// count < 0) of characters at column c leaves it: cells pushed off the row's
+// end, or blanks in the terminal's own look coming in at it.
+void ShiftRow(Screen& screen, int r, int c, int count) {
+    Cell* row = &screen.cells[static_cast<std::size_t>(r * kCols)];
+    if (count > 0) {
+        for (int k = kCols - 1; k >= c; --k) row[k] = k - count >= c ? row[k - count] : Cell{};
+    } else {
+        for (int k = c; k < kCols; ++k) row[k] = k - count < kCols ? row[k - count] : Cell{};
+    }
+}
+
+// The cheaper of drawing row r's differences, and of inserting or deleting
+// up to 8 characters at its first difference and drawing what then differs.
+int DrawRowFewest(Writer& w, Screen& shown, const Screen& wanted, int r) {
+    int first = 0;
+    while (first < kCols && LooksAlike(shown.At(r, first), wanted.At(r, first))) ++first;
+    if (first == kCols) return 0;
+    Writer best_writer = w;
+    int best = DrawRow(best_writer, shown, wanted, r);
+    int best_shift = 0;
+    for (int count = -8; count <= 8; ++count) {
+        if (count == 0) continue;
+        Screen shifted = shown;
+        ShiftRow(shifted, r, first, count);
+        Writer trial = w;
+        int cost = Reach(trial, wanted, r, first);
+        trial.wrap_pending = false;
+        cost += 3 + (count > 1 || count < -1 ? Digits(count > 0 ? count : -count) : 0);
+        cost += DrawRow(trial, shifted, wanted, r);
+        if (cost < best) {
+            best = cost;
+            best_writer = trial;
+            best_shift = count;
         }
     }
+    if (best_shift != 0) ShiftRow(shown, r, first, best_shift);
+    w = best_writer;
+    return best;
+}
+
+// Draws what differs from `shown`, row by row, each row by the fewest bytes
+// with or without an insert or delete of characters in it.
+int Draw(Writer& w, const Screen& shown, const Screen& wanted) {
+    int cost = 0;
+    Screen drawn = shown;
+    for (int r = 0; r < screen_rows; ++r) cost += DrawRowFewest(w, drawn, wanted, r);
     if (!(w.wrap_pending && w.row == wanted.row && w.col == wanted.col)) {
         cost += Reach(w, wanted, wanted.row, wanted.col);
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/editing/line_entry.h"
 #include "platform/shared/key_decoding.h"
@@ -20,11 +21,23 @@ struct Walk {
 // terminal's settings, the walk through the history, and a key (F2 or F4)
 // that waits for the character typed after it. Its drawing's state is the
 // drawing's (screen_moves.h); the earlier entries are the history's.
+// What F7 and F9 have open over the entry: the list of earlier entries and
+// the one current in it (0 the oldest), or the question for a number and the
+// digits typed; `stand_in` is what the entry's place shows meanwhile where
+// the list is not drawn over the screen.
+enum class Popup : std::uint8_t { kNone, kList, kNumber };
+struct Popups {
+    Popup open = Popup::kNone;
+    std::size_t selected = 0;
+    Entry stand_in;
+};
+
 struct LineEditor {
     Entry entry;
     Settings settings;
     Walk walk;
     Edit waiting_for_character = Edit::kNone;
+    Popups popups;
 };
 extern LineEditor editor;
 
@@ -33,6 +46,16 @@ extern LineEditor editor;
 void Replace(std::size_t from, std::size_t to, const unsigned char* bytes, std::size_t count);
 void Remove(std::size_t from, std::size_t to);
 std::size_t Next(std::size_t at);
+
+// line_editing.cpp: the earlier entry `back` steps back (1 the newest) in
+// place of the entry, the cursor at its end.
+void Recall(std::size_t back);
+
+// entry_list.cpp: F7 and F9 opened, and a key while one of them is open: true
+// when it took the key (`ended` where that was the end of the input).
+void OpenList();
+void OpenNumberQuestion();
+bool TakePopupKey(const KeyPress& key, bool& ended);
 
 // entry_copies.cpp: the keys that copy from the previous entry, F1 (a
 // character) and F3 (the rest), and the character after F2 or F4, which they

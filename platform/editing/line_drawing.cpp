@@ -15,15 +15,7 @@
 #include "platform/editing/screen_moves.h"
 
 namespace console80::editing {
-using namespace drawing;
-namespace {
-
-// Where the entry's cells end, and the cell of its edit point: that of the
-// character at the cursor, or the end.
-struct Extent {
-    long end = 0;
-    long edit_point = -1;
-};
+namespace drawing {
 
 Extent EntryExtent() {
     Cells cells = EntryCells();
@@ -50,7 +42,6 @@ Extent EntryExtent() {
 
 // ------------------------------------------------------------- Drawing
 
-// The entry's cells [from, to) written out; the cursor stands at `from`.
 void WriteCells(long from, long to) {
     Cells cells = EntryCells();
     while (cells.Position() < from) {
@@ -83,6 +74,8 @@ void WriteCells(long from, long to) {
     const bool pending = at % state.shown.width == 0 && at > from;
     SetCursor(at, pending, pending && last_wide);
 }
+
+namespace {
 
 // Blanks from the cursor over `count` cells.
 void WriteBlanks(long count) {
@@ -138,8 +131,8 @@ std::size_t WayBackOver(long count) {
     return count < 10 ? 4 : count < 100 ? 5 : 6;
 }
 
-// The cells [from, to) that the entry no longer covers: blanked by writing
-// blanks, or erased in place, whichever is shorter.
+}  // namespace
+
 void EraseCells(long from, long to) {
     const Bytes move = ExactMove(from, from);
     const std::size_t in_place = move.length + ErasingLength(from, to);
@@ -160,25 +153,19 @@ void EraseCells(long from, long to) {
     SetCursor(last_row_start > from ? last_row_start : from, false);
 }
 
-// Where the screen and the entry first and last differ, and where each ends.
-struct Difference {
-    long first = -1;
-    long last = -1;
-    long shown_end = 0;
-    long entry_end = 0;
-};
-
 Difference Compare() {
     Cells before(state.shown.bytes, state.shown.length, state.shown.start, state.shown.width,
                  state.settings.utf8);
     Cells after = EntryCells();
     Difference difference;
     for (long position = state.shown.start;; ++position) {
-        const Cell old_cell = before.Next();
+        Cell old_cell = before.Next();
         const Cell new_cell = after.Next();
         if (old_cell.kind == CellKind::kNone && new_cell.kind == CellKind::kNone) {
             break;
         }
+        // Below the screen's last row nothing is shown: what is there is drawn.
+        if (position >= state.shown.shown_limit) old_cell = Cell{};
         if (old_cell.kind != CellKind::kNone) difference.shown_end = position + 1;
         if (new_cell.kind != CellKind::kNone) difference.entry_end = position + 1;
         if (!Same(old_cell, new_cell)) {
@@ -191,12 +178,12 @@ Difference Compare() {
     return difference;
 }
 
-void RememberShown() {
+void RememberShown(long end) {
     std::memcpy(state.shown.bytes, state.entry->bytes, state.entry->length);
     state.shown.length = state.entry->length;
+    if (end > state.shown.known_end) state.shown.known_end = end;
 }
 
-// The cell where writing from `first` must start: a covered cell's character.
 long StartOfCharacterAt(long first) {
     Cells cells = EntryCells();
     while (cells.Position() < first) {
@@ -205,56 +192,71 @@ long StartOfCharacterAt(long first) {
     return cells.Next().kind == CellKind::kCovered ? first - 1 : first;
 }
 
-// Draws what differs; gives where the entry's cells end.
-long DrawDifferences() {
+namespace {
+
+// Draws what differs, by writing its cells again or, with `shifting`, by
+// shifting them in their rows where that applies; gives where the entry's
+// cells end.
+long DrawDifferences(bool shifting) {
     const Difference difference = Compare();
     const long end = difference.entry_end;
-    if (difference.first >= 0 && difference.first < end) {
-        const long from = StartOfCharacterAt(difference.first);
-        const long to = difference.last + 1 < end ? difference.last + 1 : end;
-        MoveTo(from, Arrival::kToWrite, from);
-        WriteCells(from, to);
+    // Of an entry taller than the screen, only the rows down to the edit
+    // point's or the screen's last are drawn.
+    const long window_end = WindowEnd(RowOf(EntryExtent().edit_point));
+    const bool whole = end <= window_end && state.shown.shown_limit == Shown::no_limit;
+    if (!(shifting && whole && DrawShifted(difference))) {
+        if (difference.first >= 0 && difference.first < end && difference.first < window_end) {
+            const long from = StartOfCharacterAt(difference.first);
+            long to = difference.last + 1 < end ? difference.last + 1 : end;
+            if (to > window_end) to = window_end;
+            MoveTo(from, Arrival::kToWrite, from);
+            WriteCells(from, to);
+        }
+        if (difference.shown_end > end) {
+            EraseCells(end, difference.shown_end);
+        }
     }
-    if (difference.shown_end > end) {
-        EraseCells(end, difference.shown_end);
-    }
-    RememberShown();
+    if (state.rows > 0) state.shown.shown_limit = end > window_end ? window_end : Shown::no_limit;
+    RememberShown(difference.shown_end > end ? difference.shown_end : end);
     return end;
 }
 
-// Nothing of the entry on the screen, and the cursor where it starts, with a
-// wrap pending when that is past a full row.
-void ShowNothingFrom(int start, int width) {
-    state.shown.width = width < 1 ? 1 : width;
-    if (start < 0) start = 0;
-    if (start > state.shown.width) start = state.shown.width;
-    state.shown.start = start;
-    state.shown.length = 0;
-    SetCursor(start, start == state.shown.width);
-}
+// What a drawing would send, counted and not sent, and the state it started
+// from.
+std::size_t counted = 0;
+void CountBytes(const char*, std::size_t count) { counted += count; }
+Drawing before_trial;
 
-}  // namespace
-
-void StartDrawing(const Entry& drawn, const Settings& terminal, int start, int width,
-                  DrawnBytesOut out) {
-    state.entry = &drawn;
-    state.settings = terminal;
-    state.out = out;
-    ShowNothingFrom(start, width);
-}
-
-void Draw() {
-    const long end = DrawDifferences();
-    const long edit_point = EntryExtent().edit_point;
-    MoveTo(edit_point, edit_point == end ? Arrival::kAtEnd : Arrival::kExact, end);
+// The drawing of the differences and then `finish` (which takes the cursor
+// where it belongs), written again or shifted in place, whichever sends fewer
+// bytes: each is tried on a copy of the state, counted, and the state put
+// back.
+template <typename Finish>
+void DrawFewest(Finish finish) {
+    if (!state.settings.inserts_and_deletes) {
+        finish(DrawDifferences(false));
+        return;
+    }
+    before_trial = state;
+    state.out = CountBytes;
+    counted = 0;
+    finish(DrawDifferences(false));
+    const std::size_t rewritten = counted;
+    state = before_trial;
+    state.out = CountBytes;
+    counted = 0;
+    finish(DrawDifferences(true));
+    const std::size_t shifted = counted;
+    state = before_trial;
+    finish(DrawDifferences(shifted < rewritten));
 }
 
 // To column 0 of the row below the entry's last cell (below the prompt's for
 // an empty entry after a full row, as the terminal's echo of Enter went), by
 // LF from wherever the cursor stands on the entry, or back up from the rows
 // an erase left.
-void DrawLineBreak() {
-    const long end = DrawDifferences();
+void LineBreakAfter(long end) {
+    DrawBelowScreen(end);
     const long last_cell = end > state.shown.start ? end - 1
                                                    : (state.shown.start % state.shown.width == 0 &&
                                                               state.shown.start > 0
@@ -278,75 +280,62 @@ void DrawLineBreak() {
     SetCursor(row_below * state.shown.width, false);
 }
 
-// Without a rewrap the rows keep their place: the cursor goes back to the
-// entry's first row, the rows the entry covered are erased from where it
-// started, and it is drawn again at the new width.
-void Resize(int width) {
-    if (width < 1) width = 1;
-    const Place cursor = CursorPlace();
-    const long shown_end = Compare().shown_end;
-    const long last_row = RowOf(shown_end > state.shown.start ? shown_end - 1 : state.shown.start);
-    Bytes back;
-    back.Add("\r", 1);
-    if (cursor.row > 0) back.AddSequence(static_cast<unsigned>(cursor.row), 'A');
-    SendBytes(back);
-    const int start_column =
-        state.shown.start < state.shown.width ? static_cast<int>(state.shown.start) : -1;
-    for (long row = 0; row <= last_row; ++row) {
-        Bytes erase;
-        if (row > 0) erase.Add(LineDown());
-        const int from = row == 0 ? start_column : 0;
-        if (from >= 0 && from < width) {
-            if (from > 0) erase.AddSequence(static_cast<unsigned>(from), 'C');
-            erase.Add("\x1b[K", 3);
-        }
-        SendBytes(erase);
-    }
-    Bytes up;
-    up.Add("\r", 1);
-    if (last_row > 0) up.AddSequence(static_cast<unsigned>(last_row), 'A');
-    SendBytes(up);
-    const long start = state.shown.start >= state.shown.width
-                           ? width
-                           : (state.shown.start < width ? state.shown.start : width);
-    state.shown.width = width;
+// The screen drawn again around the edit point, where it or what changed
+// lies above the screen's top.
+bool DrawnInWindow() {
+    const Extent extent = EntryExtent();
+    const long edit_row = RowOf(extent.edit_point);
+    if (!NeedsWindow(Compare().first, edit_row)) return false;
+    DrawWindow(edit_row, extent.edit_point, extent.end);
+    RememberShown(extent.end);
+    return true;
+}
+
+}  // namespace
+
+// Nothing of the entry on the screen, and the cursor where it starts, with a
+// wrap pending when that is past a full row.
+void ShowNothingFrom(int start, int width) {
+    state.shown.width = width < 1 ? 1 : width;
+    if (start < 0) start = 0;
+    if (start > state.shown.width) start = state.shown.width;
     state.shown.start = start;
     state.shown.length = 0;
-    SetCursor(0, false);
-    Draw();
+    state.shown.known_end = start;
+    state.shown.deepest = 0;
+    state.shown.shown_limit = Shown::no_limit;
+    SetCursor(start, start == state.shown.width);
 }
 
-void TakeRewrap(int start, int width, long cursor, bool pending) {
+}  // namespace drawing
+
+using namespace drawing;
+
+void StartDrawing(const Entry& drawn, const Settings& terminal, int start, int width,
+                  DrawnBytesOut out) {
+    state.entry = &drawn;
+    state.own_entry = &drawn;
+    state.settings = terminal;
+    state.out = out;
+    ForgetList();
     ShowNothingFrom(start, width);
-    RememberShown();
-    SetCursor(cursor, pending);
 }
 
-void DrawAnew(int start, int width) {
-    ShowNothingFrom(start, width);
-    Draw();
+void Draw() {
+    if (DrawListInstead() || DrawnInWindow()) return;
+    DrawFewest([](long end) {
+        const long edit_point = EntryExtent().edit_point;
+        MoveTo(edit_point, edit_point == end ? Arrival::kAtEnd : Arrival::kExact, end);
+    });
+    // A drawing that scrolled the screen past the edit point.
+    DrawnInWindow();
 }
 
-RowPosition CursorPosition() {
-    const Place place = CursorPlace();
-    return {place.column, state.shown.wrap_pending};
-}
+void SetScreenRows(int rows) { state.rows = rows > 0 ? rows : 0; }
 
-DrawnRows WhereDrawn() {
-    const Place cursor = CursorPlace();
-    const long shown_end = Compare().shown_end;
-    DrawnRows rows;
-    rows.cursor_row = cursor.row;
-    rows.cursor_column = cursor.column;
-    rows.wrap_pending = state.shown.wrap_pending;
-    // As DrawLineBreak counts it: an empty entry after a full row ends on the prompt's.
-    const bool after_full_row = state.shown.start % state.shown.width == 0 && state.shown.start > 0;
-    rows.last_row = RowOf(shown_end > state.shown.start ? shown_end - 1
-                          : after_full_row              ? state.shown.start - 1
-                                                        : state.shown.start);
-    rows.start = state.shown.start;
-    rows.width = state.shown.width;
-    return rows;
+void DrawLineBreak() {
+    if (DrawListInstead()) return;
+    DrawFewest(LineBreakAfter);
 }
 
 }  // namespace console80::editing

@@ -21,6 +21,11 @@ using DrawnBytesOut = void (*)(const char* bytes, std::size_t count);
 void StartDrawing(const Entry& entry, const Settings& settings, int start, int width,
                   DrawnBytesOut out);
 
+// The screen has `rows` rows (0 where that is not known): an entry taller
+// than that is scrolled, its part around the edit point on the screen, and
+// nothing is drawn above the screen's top.
+void SetScreenRows(int rows);
+
 // Draws what changed since the last drawing, by the fewest bytes it finds,
 // and leaves the cursor at the edit point.
 void Draw();
@@ -44,6 +49,27 @@ void TakeRewrap(int start, int width, long cursor, bool pending);
 // on rows `width` columns wide.
 void DrawAnew(int start, int width);
 
+// The list of earlier entries over the screen (F7), where the terminal has
+// an alternate screen: `count` entries, the oldest numbered 0, as `entry`
+// gives them, `selected` marked. The next Draw shows it there; once hidden,
+// the next Draw takes the terminal back to the entry's screen, as it was.
+// LeaveList is for a signal met meanwhile: the list is gone at once, the
+// terminal back on the entry's screen (`left` where the bytes that leave the
+// entry took it there already).
+using ListEntry = const unsigned char* (*)(std::size_t index, std::size_t* length);
+bool DrawsListOverScreen();
+void ShowList(std::size_t count, std::size_t selected, ListEntry entry);
+void HideList();
+bool ListOpen();
+void LeaveList(bool left);
+// How far Page Up and Page Down move in the list: a screen less a row.
+std::size_t ListPage();
+
+// Until EndStandIn, the drawing shows `stand_in` in the entry's place: the
+// question of F9, and F7's list on a terminal without an alternate screen.
+void DrawStandIn(const Entry& stand_in);
+void EndStandIn();
+
 // Where the cursor stands on its row after the last drawing.
 RowPosition CursorPosition();
 
@@ -59,6 +85,7 @@ struct DrawnRows {
     long last_row = 0;
     long start = 0;
     int width = 80;
+    bool alternate_screen = false;  // the list of earlier entries is on it
 };
 DrawnRows WhereDrawn();
 

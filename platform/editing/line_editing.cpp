@@ -109,7 +109,9 @@ void Remember() {
     }
 }
 
-void Recall(std::size_t back) {
+}  // namespace
+
+void internal::Recall(std::size_t back) {
     std::size_t length = 0;
     const unsigned char* bytes = HistoryEntry(back, &length);
     std::memcpy(editor.entry.bytes, bytes, length);
@@ -118,6 +120,8 @@ void Recall(std::size_t back) {
     editor.walk.back = back;
     editor.walk.edited = false;
 }
+
+namespace {
 
 // Whether an earlier entry starts with the entry's first `prefix` bytes,
 // whole characters of its own.
@@ -241,10 +245,15 @@ void Begin(const Settings& terminal, int start, int width, DrawnBytesOut out) {
     editor.entry.overwrite = false;
     editor.walk = Walk{};
     editor.waiting_for_character = Edit::kNone;
+    editor.popups.open = Popup::kNone;
     StartDrawing(editor.entry, terminal, start, width, out);
 }
 
 Outcome Apply(const KeyPress& key) {
+    bool ended = false;
+    if (editor.popups.open != Popup::kNone && TakePopupKey(key, ended)) {
+        return ended ? Outcome::kEnded : Outcome::kGoesOn;
+    }
     if (editor.waiting_for_character != Edit::kNone && key.edit != Edit::kNone &&
         TakeAwaitedCharacter(key)) {
         return Outcome::kGoesOn;
@@ -267,6 +276,8 @@ Outcome Apply(const KeyPress& key) {
         case Edit::kHistoryOldest:
         case Edit::kHistoryNewest:
         case Edit::kHistoryMatch: WalkHistory(key.edit); break;
+        case Edit::kHistoryList: OpenList(); break;
+        case Edit::kHistoryNumber: OpenNumberQuestion(); break;
         case Edit::kLeft:
         case Edit::kRight:
         case Edit::kWordLeft:

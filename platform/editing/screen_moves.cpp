@@ -183,12 +183,16 @@ Bytes ExactMove(long target, long known_end) {
         vertical.AddSequence(static_cast<unsigned>(from.row - row), 'A');
     } else {
         vertical.AddSequence(static_cast<unsigned>(row - from.row), 'B');
-        // LF goes down and to column 0; below the entry's first row every row
-        // it reaches is one the entry wrapped onto, so it never scrolls.
+        // LF goes down and to column 0, and below the screen's last row it
+        // scrolls, where ESC [ B stops: a row below the lowest the cursor
+        // has stood on may be past the screen's last.
         Bytes by_line_feeds;
         for (long i = from.row; i < row; ++i) by_line_feeds.Add(LineDown());
         const Bytes rest = HorizontalMove(row, 0, false, column, known_end);
         by_line_feeds.Add(rest.data, rest.length);
+        if (row > state.shown.deepest) {
+            return by_line_feeds;
+        }
         KeepShorter(best, by_line_feeds);
     }
     const Bytes rest = HorizontalMove(row, from.column, false, column, known_end);
@@ -201,6 +205,8 @@ void SetCursor(long position, bool pending, bool unsure) {
     state.shown.cursor = position;
     state.shown.wrap_pending = pending;
     state.shown.column_unsure = unsure;
+    const long row = CursorPlace().row;
+    if (row > state.shown.deepest) state.shown.deepest = row;
 }
 
 void MoveTo(long target, Arrival arrival, long known_end) {

@@ -25,14 +25,26 @@ struct Shown {
     // A wide character written into the last two columns leaves the cursor on
     // either of them, by the terminal: only moves to a column are sure then.
     bool column_unsure = false;
+    // The cells from `start` up to here hold the entry's characters or the
+    // blanks the drawing left: a row known to its end may be shifted.
+    long known_end = 0;
+    // The lowest row, counted from the entry's first, that the cursor has
+    // stood on: the screen's last row is at or below it, and on a screen of
+    // `rows` rows the entry's rows above deepest - rows + 1 have left its top.
+    long deepest = 0;
+    // The cells from here on are below the screen's last row, not on it.
+    long shown_limit = no_limit;
+    static constexpr long no_limit = 0x7FFFFFFF;
 };
 
 // The drawing's whole state: the entry being drawn (the editor's), the
 // terminal's settings, where its bytes go, and what the screen shows.
 struct Drawing {
-    const Entry* entry = nullptr;
+    const Entry* entry = nullptr;      // what is drawn: the editor's, or a stand-in
+    const Entry* own_entry = nullptr;  // the editor's
     Settings settings;
     DrawnBytesOut out = nullptr;
+    int rows = 0;  // the screen's, 0 where not known: no limit then
     Shown shown;
 };
 extern Drawing state;
@@ -93,5 +105,67 @@ void SetCursor(long position, bool pending, bool unsure = false);
 // The cursor to `target`, as `arrival` asks; the screen is known to hold the
 // entry's cells below `known_end`.
 void MoveTo(long target, Arrival arrival, long known_end);
+
+// line_drawing.cpp: where the entry's cells end, and the cell of its edit
+// point: that of the character at the cursor, or the end.
+struct Extent {
+    long end = 0;
+    long edit_point = -1;
+};
+Extent EntryExtent();
+
+// The entry taken as shown, its cells known up to `end` at least.
+void RememberShown(long end);
+
+// Nothing of the entry on the screen, and the cursor where it starts, with a
+// wrap pending when that is past a full row.
+void ShowNothingFrom(int start, int width);
+
+// Where the screen and the entry first and last differ,
+// and where each ends.
+struct Difference {
+    long first = -1;
+    long last = -1;
+    long shown_end = 0;
+    long entry_end = 0;
+};
+Difference Compare();
+
+// The entry's cells [from, to) written out; the cursor stands at `from`.
+void WriteCells(long from, long to);
+
+// The cells [from, to) that the entry no longer covers: blanked by writing
+// blanks, or erased in place, whichever is shorter.
+void EraseCells(long from, long to);
+
+// The cell where writing from `first` must start: a covered cell's character.
+long StartOfCharacterAt(long first);
+
+// entry_window.cpp: the rows of an entry taller than the screen that the
+// screen shows. The entry's row now at the screen's top (0 while its first
+// row is on the screen); the cell after the last that may be drawn for an
+// edit point on `edit_row`; whether the screen must be drawn again around the
+// edit point because what changed or the edit point lies above its top; and
+// that drawing, from the screen's top, with the edit point in it.
+long TopRow();
+long WindowEnd(long edit_row);
+bool NeedsWindow(long first_difference, long edit_row);
+void DrawWindow(long edit_row, long edit_point, long end);
+// An entry that goes on below the screen's last row drawn down to its end,
+// the screen scrolling as it goes.
+void DrawBelowScreen(long end);
+
+// list_drawing.cpp: the list of earlier entries drawn on the alternate
+// screen where it is open, instead of the entry (true then); the terminal
+// taken back to the entry's screen where it has closed. Whether the terminal
+// is on the alternate screen.
+bool DrawListInstead();
+bool ListShown();
+void ForgetList();
+
+// row_shifts.cpp: the difference drawn by the terminal's own insert or delete
+// of characters in each row it reaches (ESC [ n @, ESC [ n P), where it is
+// one insert or delete of cells; false, with nothing drawn, where it is not.
+bool DrawShifted(const Difference& difference);
 
 }  // namespace console80::editing::drawing

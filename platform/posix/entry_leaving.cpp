@@ -16,7 +16,7 @@ namespace {
 // CR, ESC [ n B, and LF: to column 0 first, so that LF goes down alone where
 // the terminal does not return on it.
 struct Leaving {
-    char bytes[32];
+    char bytes[48];
     std::size_t length;
 };
 SignalSharedRecord<Leaving> bytes_below_entry;  // none shown while no entry is drawn
@@ -28,6 +28,13 @@ bool InForeground() { return OwnGroupInForeground(STDOUT_FILENO); }
 void NoteEntryDrawn(const editing::DrawnRows& rows) {
     bytes_below_entry.Rewrite([&](Leaving& next) {
         next.length = 0;
+        // The list of earlier entries leaves the alternate screen first.
+        if (rows.alternate_screen) {
+            constexpr char leave_alternate[] = "\x1b[?1049l";
+            for (const char c : leave_alternate) {
+                if (c != '\0') next.bytes[next.length++] = c;
+            }
+        }
         next.bytes[next.length++] = '\r';
         next.length += PutMove(next.bytes + next.length, rows.last_row - rows.cursor_row, 'B');
         next.bytes[next.length++] = '\n';

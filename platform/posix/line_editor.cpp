@@ -254,6 +254,7 @@ void NoteSignalsSeen() {
 // elsewhere. In the background nothing is drawn; the terminal stops the
 // process as soon as it reads, and a continue into the foreground draws.
 void RedrawAfterSignals(const PendingSignals& signals) {
+    editing::SetScreenRows(TerminalRows(STDOUT_FILENO));
     const int width = TerminalColumns(STDOUT_FILENO);
     if (signals.stopped) {
         AfterStop(width);
@@ -277,6 +278,9 @@ void AfterSignals() {
         return;
     }
     BeginTerminalOutput(STDOUT_FILENO);
+    // The list of earlier entries closes: a stop left its alternate screen
+    // already, with the bytes that leave the entry.
+    editing::LeaveList(line.pending.stopped);
     while (AnySignalPending()) {
         const PendingSignals signals = line.pending;
         line.pending = PendingSignals{};
@@ -337,6 +341,9 @@ editing::Settings SettingsOf(const termios& mode) {
     found.end_of_file = character(VEOF);
     found.utf8 = !TerminalIsEightBit();
     found.st_keys = TerminalIsSt();
+    const TerminalCapabilities capabilities = CapabilitiesOfTerminal();
+    found.inserts_and_deletes = capabilities.inserts_and_deletes;
+    found.alternate_screen = capabilities.alternate_screen;
     found.newline_returns = (mode.c_oflag & OPOST) != 0 && (mode.c_oflag & ONLCR) != 0;
     return found;
 }
@@ -374,6 +381,7 @@ bool TakeEditedLine(int fd) {
     line.pending = PendingSignals{};
     editing::Begin(line.settings, StartOfEntryAt(TrackedCursor(), line.width), line.width,
                    GatherDrawing);
+    editing::SetScreenRows(TerminalRows(STDOUT_FILENO));
     editing::ByteSource source{fd, NextEditedByte};
     const editing::Outcome outcome = editing::EditEntry(source);
     PutBackKey(source.held);

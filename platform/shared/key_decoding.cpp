@@ -94,7 +94,9 @@ Edit EditOfKey(const SequenceKey& key) {
         case NamedKey::kF3: return Edit::kCopyRest;
         case NamedKey::kF4: return Edit::kDeleteUpTo;
         case NamedKey::kF5: return Edit::kHistoryBack;
+        case NamedKey::kF7: return Edit::kHistoryList;
         case NamedKey::kF8: return Edit::kHistoryMatch;
+        case NamedKey::kF9: return Edit::kHistoryNumber;
         case NamedKey::kKeypadEnter: return Edit::kEnter;
         default: return Edit::kNone;
     }

@@ -133,6 +133,8 @@ enum class Edit : std::uint8_t {
     kHistoryMatch,     // F8: an earlier entry that starts as the entry does
     kHistoryOldest,    // Page Up
     kHistoryNewest,    // Page Down
+    kHistoryList,      // F7: the list of earlier entries, to pick one from
+    kHistoryNumber,    // F9: an earlier entry by its number
 };
 
 struct KeyPress {

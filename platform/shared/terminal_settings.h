@@ -18,6 +18,10 @@ struct Settings {
     // TERM names st, whose keys outside the keypad's application mode take
     // the forms of screen sequences: Delete ESC [ P, Insert ESC [ 4 h.
     bool st_keys = false;
+    // The terminal inserts and deletes characters within a row (ESC [ n @,
+    // ESC [ n P), and has an alternate screen (ESC [ ? 1049 h, l).
+    bool inserts_and_deletes = false;
+    bool alternate_screen = false;
 };
 
 }  // namespace console80::editing

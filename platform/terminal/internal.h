@@ -86,14 +86,24 @@ bool TerminalIsDumb();
 bool TerminalIsEightBit();
 bool TerminalIsSt();
 
+// terminal_capabilities.cpp: what the terminal that TERM names does beyond
+// what the layer asks of every terminal, by its terminfo entry or its kind.
+struct TerminalCapabilities {
+    bool inserts_and_deletes = false;  // ESC [ n @ and ESC [ n P within a row
+    bool alternate_screen = false;     // ESC [ ? 1049 h and l
+};
+TerminalCapabilities CapabilitiesOfTerminal();
+
 // terminal_text.cpp: text for a terminal, translated and written out at once;
 // the start of every output operation on a terminal, which sends the colour
-// again after a stop; how many there were; the terminal's width; what a
+// again after a stop; how many there were; the terminal's width; its rows,
+// 0 where it tells none (for an entry taller than the screen); what a
 // cursor move and a colour change do.
 void WriteForTerminal(int fd, const unsigned char* bytes, std::size_t count);
 void BeginTerminalOutput(int fd);
 unsigned long TerminalOutputCount();
 int TerminalColumns(int fd);
+int TerminalRows(int fd);
 BOOL MoveTerminalCursor(int fd, COORD position);
 BOOL SetTerminalColour(int fd, WORD attribute);
 // The colour the layer last set, in which text now comes out: 7, the

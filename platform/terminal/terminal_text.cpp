@@ -198,6 +198,12 @@ unsigned long TerminalOutputCount() { return output_operations.Read(); }
 
 int TerminalColumns(int fd) { return SizeOf(fd).columns; }
 
+int TerminalRows(int fd) {
+    int rows = 0;
+    int columns = 0;
+    return AskTerminalSize(fd, &rows, &columns) ? rows : 0;
+}
+
 void WriteForTerminal(int fd, const unsigned char* bytes, std::size_t count) {
     CountOutputOperation();
     BeginTerminalOutput(fd);

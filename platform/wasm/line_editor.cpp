@@ -29,6 +29,9 @@ using namespace terminal;
 
 int edited_fd = -1;
 
+// The page's terminal, which a module cannot ask.
+constexpr int screen_rows = 25;
+
 // What the terminal has is added after the keys still ahead; the read waits
 // until there is something. False at the end of input.
 bool ReadKeysAhead() {
@@ -101,6 +104,9 @@ int StartOfEntryAt(editing::RowPosition position, int width) {
 editing::Settings TerminalSettings() {
     editing::Settings settings;
     settings.utf8 = !TerminalIsEightBit();
+    const TerminalCapabilities capabilities = CapabilitiesOfTerminal();
+    settings.inserts_and_deletes = capabilities.inserts_and_deletes;
+    settings.alternate_screen = capabilities.alternate_screen;
     return settings;
 }
 
@@ -120,6 +126,7 @@ bool TakeEditedLine(int fd) {
     edited_fd = fd;
     const int width = TerminalColumns(STDOUT_FILENO);
     editing::Begin(settings, StartOfEntryAt(TrackedCursor(), width), width, GatherDrawing);
+    editing::SetScreenRows(screen_rows);
     editing::ByteSource source{fd, NextEditedByte};
     const editing::Outcome outcome = editing::EditEntry(source);
     PutBackKey(source.held);

@@ -67,10 +67,10 @@ TEST_F(EditorBoundariesTest, TheBytesOfEveryEraseAtARowsEnd) {
          "\x1b[A\x1b[25G\x1b[K\r\n\x1b[X\x1b[A\x1b[25G"},
         {"Esc, the entry filling its row exactly", 80, prompt, std::string(56, 'd'), "\x1b",
          "\x1b[25G\x1b[K"},
-        // With a wrap pending, where terminals differ on BS: to the column, a
-        // blank, and to the column again, which ends the pending wrap.
+        // With a wrap pending, where terminals differ on BS: to the column,
+        // and the cell deleted there, which ends the pending wrap.
         {"Backspace at the end of a full row", 80, prompt, std::string(56, 'd'), "\x7f",
-         "\x1b[80G \x1b[80G"},
+         "\x1b[80G\x1b[P"},
         {"Ctrl+K from the middle, the entry filling its row exactly", 80, prompt,
          std::string(56, 'd') + std::string(6, '\x02'), "\x0b", "\x1b[K"},
         // 15 bytes in place against 11 blanks and the way back over them (ESC [ 1 1 D).
@@ -158,7 +158,11 @@ TEST_F(EditorBoundariesTest, AResizeOfTheHeightAloneWritesNothing) {
         EXPECT_EQ(Shown(session.RawOutput().substr(before)), "");
         session.Type("\r");
         EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
-        EXPECT_EQ(Trimmed(session.Screen().RowText(2)), "[" + std::string(79, 'h'));
+        // Built by appending: GCC's -O3 takes a literal joined to a
+        // temporary string for an overlapping copy (-Wrestrict).
+        std::string delivered = "[";
+        delivered.append(79, 'h');
+        EXPECT_EQ(Trimmed(session.Screen().RowText(2)), delivered);
     }
 }
 
@@ -191,6 +195,188 @@ TEST_F(EditorBoundariesTest, AnAnswerThatComesLateButWithinTheWait) {
     EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
     EXPECT_EQ(Trimmed(session.Screen().RowText(0)), "> hello [R]hello world");
     EXPECT_EQ(Trimmed(session.Screen().RowText(1)), "[hello world]");
+}
+
+// An insert, a Backspace and a Delete in the middle of 80 digits after "> ",
+// on 80 columns: where the terminal inserts and deletes characters (xterm's
+// and the Linux console's terminfo entries, and a terminal of xterm's kind
+// that has none), the digits that only move stay, and only those that cross
+// the first row's end are written again; where it does not (vt100's entry,
+// an entry that gives no such strings), the rest is written again.
+TEST_F(EditorBoundariesTest, InsertsAndDeletesInPlaceWhereTheTerminalHasThem) {
+    struct Terminal {
+        const char* term;
+        const char* terminfo;  // TERMINFO, where it is set
+        bool in_place;
+    };
+    const Terminal terminals[] = {
+        {"xterm", nullptr, true},
+        {"linux", nullptr, true},
+        {"xterm-of-no-entry", "/nonexistent", true},
+        {"vt100", nullptr, false},
+        {"no-such-terminal", "/nonexistent", false},
+    };
+    std::string digits;
+    for (int i = 0; i < 80; ++i) digits += static_cast<char>('0' + (i + 1) % 10);
+    const std::string to_middle = digits + [] {
+        std::string lefts;
+        for (int i = 0; i < 40; ++i) lefts += "\x1b[D";
+        return lefts;
+    }();
+    struct Key {
+        const char* what;
+        std::string key;
+        std::string in_place;   // its bytes where the terminal shifts the row
+        std::string rewritten;  // and where it does not
+        std::string first_row;  // what the first row shows after "> "
+        std::string second_row;
+    };
+    const std::string first = digits.substr(0, 40);
+    const std::string rest = digits.substr(40, 40);
+    const Key keys[] = {
+        {"an insert", "x", "ESC[@x^M^J890ESC[AESC[44G", "x" + rest + "ESC[AESC[44G",
+         first + "x" + digits.substr(40, 37), digits.substr(77)},
+        {"Backspace", "\x7f", "^HESC[PESC[80G90 ESC[AESC[42G", "^H" + rest + " ESC[AESC[42G",
+         digits.substr(0, 39) + digits.substr(40, 39), digits.substr(79)},
+        {"Delete", "\x1b[3~", "ESC[PESC[80G90 ESC[AESC[43G", rest.substr(1) + " ESC[AESC[43G",
+         first + digits.substr(41, 38), digits.substr(79)},
+    };
+    for (const Terminal& terminal : terminals) {
+        for (const Key& key : keys) {
+            SCOPED_TRACE(std::string(terminal.term) + ", " + key.what);
+            std::vector<std::string> command = {std::string("TERM=") + terminal.term};
+            if (terminal.terminfo != nullptr)
+                command.push_back(std::string("TERMINFO=") + terminal.terminfo);
+            for (const std::string& word : test_support::TargetCommand(EditorFixture()))
+                command.push_back(word);
+            command.push_back("prompt=> ");
+            PtySession session(kHostProgram, "/usr/bin/env", command);
+            session.WaitForInput();
+            session.Type(to_middle);
+            session.WaitForInput();
+            EXPECT_EQ(Shown(BytesOf(session, key.key)),
+                      terminal.in_place ? key.in_place : key.rewritten);
+            const ScreenSnapshot screen = session.Screen();
+            EXPECT_EQ(Trimmed(screen.RowText(0)), "> " + key.first_row);
+            EXPECT_EQ(Trimmed(screen.RowText(1)), key.second_row);
+        }
+    }
+}
+
+// An entry taller than the screen, on 40 x 3 after "> ": the screen shows
+// the rows around the edit point, the entry scrolled to them, and nothing is
+// drawn above the screen's top; Enter delivers the entry as edited.
+TEST_F(EditorBoundariesTest, AnEntryTallerThanTheScreen) {
+    std::string typed;
+    for (int i = 0; i < 120; ++i) typed += static_cast<char>('a' + i % 26);
+    struct Step {
+        const char* what;
+        std::string keys;
+        std::vector<std::string> rows;  // the screen's three
+        e2e::Cursor cursor;
+    };
+    const std::string with_x = "X" + typed;
+    const std::string both = with_x + "Y";
+    const auto cells = [](const std::string& entry, int row) {
+        const std::string laid = "  " + entry;  // the prompt's cells, from row 0
+        return laid.substr(static_cast<std::size_t>(row) * 40, 40);
+    };
+    const Step steps[] = {
+        {"typed through", typed, {cells(typed, 1), cells(typed, 2), cells(typed, 3)}, {2, 2}},
+        {"Home", "\x01", {cells(typed, 0), cells(typed, 1), cells(typed, 2)}, {0, 2}},
+        {"X", "X", {cells(with_x, 0), cells(with_x, 1), cells(with_x, 2)}, {0, 3}},
+        {"End", "\x05", {cells(with_x, 1), cells(with_x, 2), cells(with_x, 3)}, {2, 3}},
+        {"Y", "Y", {cells(both, 1), cells(both, 2), cells(both, 3)}, {2, 4}},
+        {"Left 45 times",
+         [] {
+             std::string lefts;
+             for (int i = 0; i < 45; ++i) lefts += "\x1b[D";
+             return lefts;
+         }(),
+         {cells(both, 1), cells(both, 2), cells(both, 3)},
+         {0, 39}},
+        {"Ctrl+B 40 times, back onto the entry's first row",
+         std::string(40, '\x02'),
+         {cells(both, 0), cells(both, 1), cells(both, 2)},
+         {0, 39}},
+    };
+    PtySession session(EditorFixture(), {"prompt=> "}, 3, 40);
+    session.WaitForInput();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        session.Type(step.keys);
+        session.WaitForInput();
+        const ScreenSnapshot screen = session.Screen();
+        for (int row = 0; row < 3; ++row) {
+            const std::string want = step.rows[static_cast<std::size_t>(row)];
+            EXPECT_EQ(Trimmed(screen.RowText(row)), Trimmed(want)) << "row " << row;
+        }
+        EXPECT_EQ(screen.cursor, step.cursor);
+    }
+    // Enter draws the rows below the screen on its way below the entry.
+    const std::size_t before_enter = session.RawOutput().size();
+    session.Type("\r");
+    EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+    const std::string after_enter = session.RawOutput().substr(before_enter);
+    const std::size_t delivered = after_enter.find("[" + both + "]");
+    EXPECT_NE(delivered, std::string::npos);
+    EXPECT_LT(after_enter.find(both.substr(118)), delivered) << after_enter;
+}
+
+// What stands past the entry on its row, and was never the entry's, stays
+// where it is: a prompt that wrote "RIGHT" and went back over it, "ab" typed
+// over "RI", and an insert between them, on xterm, which could shift the row.
+TEST_F(EditorBoundariesTest, AnInsertMovesNothingPastTheEntry) {
+    PtySession session(EditorFixture(), {"prompt=> RIGHT\b\b\b\b\b"});
+    session.WaitForInput();
+    session.Type("ab");
+    session.WaitForInput();
+    EXPECT_EQ(Trimmed(session.Screen().RowText(0)), "> abGHT");
+    session.Type("\x1b[Dx");
+    session.WaitForInput();
+    EXPECT_EQ(Trimmed(session.Screen().RowText(0)), "> axbHT");
+    session.Type("\x7f\x7f");
+    session.WaitForInput();
+    EXPECT_EQ(Trimmed(session.Screen().RowText(0)), "> b  HT");
+    session.Type("\r");
+    EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+    EXPECT_EQ(Trimmed(session.Screen().RowText(1)), "[b]");
+}
+
+// A resize of an entry taller than the screen (120 characters after "> " on
+// 40 x 3, narrowed to 30), on a terminal that answers where its cursor went
+// and on one that does not, whose rows the editor then takes as kept: the
+// screen is drawn again from its top at the new width, the edit point's row
+// and those above it on it.
+TEST_F(EditorBoundariesTest, AResizeOfAnEntryTallerThanTheScreen) {
+    std::string typed;
+    for (int i = 0; i < 120; ++i) typed += static_cast<char>('a' + i % 26);
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "the terminal answers" : "the terminal does not answer");
+        PtySession session(EditorFixture(), {"prompt=> "}, 3, 40);
+        session.WaitForInput();
+        session.Type(typed);
+        session.WaitForInput();
+        session.AnswerQueries(answers);
+        const std::string laid = "  " + typed;  // rows of 30 from the prompt's
+        const std::size_t before = session.RawOutput().size();
+        session.Resize(3, 30);
+        session.WaitForScreenText(laid.substr(90, 30));
+        session.WaitForInput();
+        // No more bytes than the screen has cells, the question and the
+        // moves among them: the entry is not written again whole.
+        EXPECT_LE(session.RawOutput().size() - before, 3u * 30u);
+        const ScreenSnapshot screen = session.Screen();
+        for (int row = 0; row < 3; ++row) {
+            EXPECT_EQ(Trimmed(screen.RowText(row)),
+                      laid.substr(static_cast<std::size_t>(row + 2) * 30, 30))
+                << "row " << row;
+        }
+        EXPECT_EQ(screen.cursor, (e2e::Cursor{2, 2}));
+        session.Type("!\r");
+        EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+        EXPECT_NE(session.RawOutput().find("[" + typed + "!]"), std::string::npos);
+    }
 }
 
 }  // namespace

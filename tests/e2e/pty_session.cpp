@@ -239,6 +239,8 @@ ScreenSnapshot SnapshotOf(VTerm* vterm) {
 VTerm* NewTerminal(int rows, int cols) {
     VTerm* vterm = vterm_new(rows, cols);
     vterm_set_utf8(vterm, 1);
+    // An alternate screen, as xterm's (ESC [ ? 1049 h and l): off unless asked for.
+    vterm_screen_enable_altscreen(vterm_obtain_screen(vterm), 1);
     vterm_screen_reset(vterm_obtain_screen(vterm), 1);  // the first input crashes without it
     return vterm;
 }

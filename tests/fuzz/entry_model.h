@@ -48,7 +48,12 @@ enum class Op {
     kMatch,
     kOldest,
     kNewest,
+    kList,    // F7
+    kNumber,  // F9
 };
+
+// F7's list or F9's question, while open.
+enum class Popup { kNone, kList, kNumber };
 
 struct Character {
     std::string bytes;
@@ -93,6 +98,11 @@ struct Model {
     std::size_t length = 0;  // of the entry, in bytes
     std::size_t changes =
         0;  // counts every change of the characters, so that a check can skip an unchanged entry
+    Popup popup = Popup::kNone;
+    std::size_t selected = 0;       // F7's mark, 0 the oldest entry
+    std::string digits;             // typed after F9
+    std::size_t page = 23;          // Page Up and Page Down in the list: the screen's rows less one
+    bool list_over_screen = false;  // on the alternate screen, which a resize leaves
 
     // The entry's length in bytes, kept as it changes: counted afresh, every
     // key of a long entry would cost the whole entry.
@@ -266,8 +276,71 @@ struct Model {
         }
         return op == Op::kClear;
     }
+    // F7 and F9 open on an earlier entry only; F7's mark starts on the one
+    // Up and Down last brought back, or the newest.
+    void Open(Op op) {
+        if (history.empty()) return;
+        popup = op == Op::kList ? Popup::kList : Popup::kNumber;
+        selected = history.size() - (back > 0 ? back : 1);
+        digits.clear();
+    }
+    // A key in the list: a move, Enter or Esc (or F7); any other does nothing.
+    void TakeListKey(Op op) {
+        const std::size_t last = history.size() - 1;
+        switch (op) {
+            case Op::kUp:
+                if (selected > 0) --selected;
+                break;
+            case Op::kDown:
+                if (selected < last) ++selected;
+                break;
+            case Op::kOldest: selected = selected > page ? selected - page : 0; break;
+            case Op::kNewest: selected = last - selected > page ? selected + page : last; break;
+            case Op::kHome: selected = 0; break;
+            case Op::kEnd: selected = last; break;
+            case Op::kEnter:
+                popup = Popup::kNone;
+                Recall(history.size() - selected);
+                break;
+            case Op::kClear:
+            case Op::kList: popup = Popup::kNone; break;
+            default: break;
+        }
+    }
+    // A key after F9: up to 5 digits, Backspace, Enter (a number past the
+    // newest, or none, leaves the line as it was) or Esc; any other does nothing.
+    void TakeNumberKey(Op op, const std::string& character) {
+        if (op == Op::kCharacter && character.size() == 1 && character[0] >= '0' &&
+            character[0] <= '9' && digits.size() < 5) {
+            digits += character;
+        } else if (op == Op::kBackspace && !digits.empty()) {
+            digits.pop_back();
+        } else if (op == Op::kEnter) {
+            popup = Popup::kNone;
+            const std::size_t number = digits.empty() ? 0 : std::stoul(digits);
+            if (!digits.empty() && number < history.size()) Recall(history.size() - number);
+        } else if (op == Op::kClear) {
+            popup = Popup::kNone;
+        }
+    }
+    // True when the key went to an open list or question. A resize takes the
+    // terminal back from the alternate screen, and the list there closes.
+    bool TakePopupKey(Op op, const std::string& character) {
+        if (popup == Popup::kNone) return false;
+        if (op == Op::kResize) {
+            if (popup == Popup::kList && list_over_screen) popup = Popup::kNone;
+            return true;
+        }
+        if (popup == Popup::kList) {
+            TakeListKey(op);
+        } else {
+            TakeNumberKey(op, character);
+        }
+        return true;
+    }
     void Start() {
         ++changes;
+        popup = Popup::kNone;
         length = 0;
         characters.clear();
         cursor = 0;
@@ -278,6 +351,7 @@ struct Model {
     }
     // What the editor should do with the key: kGoesOn, kDone or kEnded.
     Outcome Apply(Op op, const std::string& character = "") {
+        if (TakePopupKey(op, character)) return Outcome::kGoesOn;
         if (TakeAwaited(op, character)) return Outcome::kGoesOn;
         switch (op) {
             case Op::kLeft:
@@ -342,6 +416,8 @@ struct Model {
             case Op::kNewest:
                 if (!history.empty()) Recall(1);
                 break;
+            case Op::kList:
+            case Op::kNumber: Open(op); break;
             case Op::kIgnored:
             case Op::kResize: break;
         }

@@ -171,7 +171,9 @@ enum class Name {
     kF3,
     kF4,
     kF5,
-    kF8
+    kF7,
+    kF8,
+    kF9
 };
 
 Name NameOfNumber(unsigned number) {
@@ -189,7 +191,9 @@ Name NameOfNumber(unsigned number) {
         case 13: return Name::kF3;
         case 14: return Name::kF4;
         case 15: return Name::kF5;
+        case 18: return Name::kF7;
         case 19: return Name::kF8;
+        case 20: return Name::kF9;
         default: return Name::kNone;
     }
 }
@@ -284,7 +288,9 @@ Op OpOfSequence(const Sequence& sequence, bool alt = false) {
         case Name::kF3: return Op::kCopyRest;
         case Name::kF4: return Op::kDeleteUpTo;
         case Name::kF5: return Op::kUp;
+        case Name::kF7: return Op::kList;
         case Name::kF8: return Op::kMatch;
+        case Name::kF9: return Op::kNumber;
         default: return Op::kIgnored;
     }
 }

@@ -15,10 +15,14 @@
 //   - Enter delivers the model's text and leaves the cursor at column 0 of the
 //     row below the entry;
 //   - nothing but the entry's own characters and the editor's own sequences
-//     (CR, LF, BS, ESC [ n A/B/C/D/G/X/K) reaches the terminal.
+//     (CR, LF, BS, ESC [ n A/B/C/D/G/X/K, and where the terminal inserts
+//     and deletes characters ESC [ n @/P, never with a wrap pending) reaches
+//     the terminal.
 //
 // Input: the first bytes pick the width, the prompt's column and the kind of
-// terminal; each byte after them is a key (or a resize, with the byte after it).
+// terminal (UTF-8 or not, LF that returns or not, with insert and delete of
+// characters or not); each byte after them is a key (or a resize, with the
+// byte after it).
 #include <vterm.h>
 
 #include <algorithm>
@@ -152,6 +156,8 @@ std::vector<Key> Keys() {
         {"\x1b[15~", Op::kUp, ""},
         {"\x1b[[E", Op::kUp, ""},
         {"\x1b[19~", Op::kMatch, ""},
+        {"\x1b[18~", Op::kList, ""},
+        {"\x1b[20~", Op::kNumber, ""},
         {"\x1b[5~", Op::kOldest, ""},
         {"\x1b[6~", Op::kNewest, ""},
         {"\x1b[1;5H", Op::kKillToStart, ""},
@@ -307,6 +313,22 @@ struct Grid {
         for (int c = from; c < to && c < width; ++c)
             cells[static_cast<std::size_t>(c)] = GridCell{};
     }
+    // ESC [ n @ and ESC [ n P: the rest of the row from `column` pushed right
+    // past its end, or pulled left with blanks after it.
+    void Insert(long row, int column, int count) {
+        std::vector<GridCell>& cells = Row(row);
+        for (int c = width - 1; c >= column; --c) {
+            cells[static_cast<std::size_t>(c)] =
+                c - count >= column ? cells[static_cast<std::size_t>(c - count)] : GridCell{};
+        }
+    }
+    void Delete(long row, int column, int count) {
+        std::vector<GridCell>& cells = Row(row);
+        for (int c = column; c < width; ++c) {
+            cells[static_cast<std::size_t>(c)] =
+                c + count < width ? cells[static_cast<std::size_t>(c + count)] : GridCell{};
+        }
+    }
     void Resize(int new_width) {
         if (prompt_row >= 0) Row(prompt_row + 39);  // the sentinels at the width they were written
         resized = true;
@@ -328,6 +350,7 @@ struct Terminal {
     int column = 0;
     bool pending = false;
     bool newline_returns = true;
+    bool inserts_and_deletes = false;
     bool wrote = true;  // a character or an erase since the last check of the cells, or a new entry
 };
 
@@ -433,9 +456,22 @@ void FollowDrawing(const std::string& bytes, bool utf8) {
                     terminal.wrote = true;
                     terminal.grid.Erase(terminal.row, terminal.column, w);
                     break;
+                case '@':
+                case 'P':
+                    if (!terminal.inserts_and_deletes)
+                        Fail("an insert or delete on a terminal without");
+                    if (terminal.pending) Fail("an insert or delete with a wrap pending");
+                    terminal.wrote = true;
+                    if (final == '@') {
+                        terminal.grid.Insert(terminal.row, terminal.column, static_cast<int>(n));
+                    } else {
+                        terminal.grid.Delete(terminal.row, terminal.column, static_cast<int>(n));
+                    }
+                    break;
                 default: Fail(std::string("a sequence the editor does not send: ") + final);
             }
-            if (final != 'X' && final != 'K') terminal.pending = false;
+            if (final != 'X' && final != 'K' && final != '@' && final != 'P')
+                terminal.pending = false;
             i = end + 1;
             continue;
         }
@@ -522,6 +558,22 @@ bool CellShows(int row, int column, const std::string& want) {
     }
     const GridCell& cell = terminal.grid.Row(row)[static_cast<std::size_t>(column)];
     return want.empty() ? cell.Blank() : cell.Is(want);
+}
+
+// What stands in the entry's place: the entry, or while F7's list is open
+// (on a terminal without an alternate screen) its current entry as "3: text",
+// or F9's question and the digits typed, cut at the entry's limit.
+const Model& Shown(const Model& model) {
+    if (model.popup == entry_model::Popup::kNone) return model;
+    static Model stand_in;
+    std::string text = model.popup == entry_model::Popup::kList
+                           ? std::to_string(model.selected) + ": " + model.history[model.selected]
+                           : "Enter command number: " + model.digits;
+    if (text.size() > entry_model::kLimit) text.resize(entry_model::kLimit);
+    stand_in.utf8 = model.utf8;
+    stand_in.Load(text);
+    terminal.wrote = true;  // a stand-in's cells are always checked whole
+    return stand_in;
 }
 
 // The cells of the entry hold its characters; gives where it ends.
@@ -642,6 +694,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t giv
     settings.utf8 = (data[2] & 1) == 0;
     settings.newline_returns = (data[2] & 2) == 0;
     const bool draw_each_key = (data[2] & 4) == 0;
+    settings.inserts_and_deletes = (data[2] & 8) == 0;
 
     static Grid grid;  // its rows' storage kept from run to run
     grid.Start(width);
@@ -649,6 +702,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t giv
     terminal.grid = std::move(grid);
     terminal.width = width;
     terminal.newline_returns = settings.newline_returns;
+    terminal.inserts_and_deletes = settings.inserts_and_deletes;
     if (CrossChecked(given, given_size)) {
         terminal.vterm = vterm_new(kRows, width);
         vterm_set_utf8(terminal.vterm, settings.utf8 ? 1 : 0);
@@ -672,6 +726,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t giv
         if (byte >= 0xF8 && i + 1 < size) {
             // A resize: the terminal drops what no longer fits and the editor draws again.
             const int new_width = 10 + data[++i] % 91;
+            if (Tracing()) std::fprintf(stderr, "resize to %d columns\n", new_width);
             console80::editing::Resize(new_width);
             if (terminal.vterm != nullptr) vterm_set_size(terminal.vterm, kRows, new_width);
             terminal.grid.Resize(new_width);
@@ -684,7 +739,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t giv
             SendDrawing(settings.utf8);
             terminal.wrote = true;
             entry.reached = 0;
-            CheckScreen(model, entry, settings.utf8);
+            CheckScreen(Shown(model), entry, settings.utf8);
             continue;
         }
         const Key& key =
@@ -715,7 +770,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t giv
             if (draw_each_key || i + 1 == size) {
                 console80::editing::Draw();
                 SendDrawing(settings.utf8);
-                entry.reached = std::max(entry.reached, CheckScreen(model, entry, settings.utf8));
+                entry.reached =
+                    std::max(entry.reached, CheckScreen(Shown(model), entry, settings.utf8));
             }
             continue;
         }

@@ -59,6 +59,22 @@ void Erase(long row, int from, int to) {
     }
 }
 
+// ESC [ n @ and ESC [ n P: the rest of the row pushed right past its end, or
+// pulled left with blanks after it.
+void Shift(long row, int from, long count) {
+    std::vector<Cell>& cells = The().screen.Row(row);
+    const long width = static_cast<long>(cells.size());
+    if (count > 0) {
+        for (long c = width - 1; c >= from; --c)
+            cells[static_cast<std::size_t>(c)] =
+                c - count >= from ? cells[static_cast<std::size_t>(c - count)] : Cell{};
+    } else {
+        for (long c = from; c < width; ++c)
+            cells[static_cast<std::size_t>(c)] =
+                c - count < width ? cells[static_cast<std::size_t>(c - count)] : Cell{};
+    }
+}
+
 void Answer() {
     Terminal& t = The();
     if (!t.answers) return;
@@ -94,13 +110,20 @@ std::size_t Sequence(const std::string& bytes, std::size_t i) {
             for (long r = s.row + 1; r < static_cast<long>(s.rows.size()); ++r)
                 Erase(r, 0, s.width);
             break;
+        case '@':
+        case 'P':
+            if (s.pending) Fail("an insert or delete with a wrap pending");
+            Shift(s.row, s.column, final == '@' ? n : -n);
+            break;
         case 'n':
             if (n != 6) Fail("a question the terminal does not know");
             Answer();
             break;
         default: Fail(std::string("a sequence the editor does not send: ") + final);
     }
-    if (final != 'K' && final != 'X' && final != 'J' && final != 'n') s.pending = false;
+    if (final != 'K' && final != 'X' && final != 'J' && final != 'n' && final != '@' &&
+        final != 'P')
+        s.pending = false;
     return end + 1;
 }
 
@@ -418,6 +441,10 @@ bool IsTerminal(HANDLE) { return true; }
 bool TerminalIsDumb() { return false; }
 bool TerminalIsEightBit() { return false; }
 bool TerminalIsSt() { return false; }
+// An xterm's: the drawing may shift a row's cells.
+TerminalCapabilities CapabilitiesOfTerminal() { return {true, true}; }
+// A screen that grows below as it is written, which never scrolls.
+int TerminalRows(int) { return 0; }
 void BeginTerminalOutput(int) {}
 unsigned long TerminalOutputCount() { return The().output_operations; }
 int TerminalColumns(int) { return The().screen.width; }

@@ -52,6 +52,8 @@ const char* NameOf(Edit edit) {
         case Edit::kHistoryMatch: return "history match";
         case Edit::kHistoryOldest: return "history oldest";
         case Edit::kHistoryNewest: return "history newest";
+        case Edit::kHistoryList: return "history list";
+        case Edit::kHistoryNumber: return "history by number";
     }
     return "?";
 }
@@ -156,6 +158,8 @@ TEST(KeyDecodingTest, EveryFormOfEveryKeyIsOneKey) {
         {"F5", "\x1b[15~", Edit::kHistoryBack},
         {"F5, Linux console", "\x1b[[E", Edit::kHistoryBack},
         {"F8", "\x1b[19~", Edit::kHistoryMatch},
+        {"F7", "\x1b[18~", Edit::kHistoryList},
+        {"F9", "\x1b[20~", Edit::kHistoryNumber},
         // Function keys with a modifier, and the others, do nothing.
         {"Ctrl+F1, xterm", "\x1b[1;5P", Edit::kNone},
         {"Shift+F1, xterm", "\x1b[1;2P", Edit::kNone},
@@ -168,8 +172,6 @@ TEST(KeyDecodingTest, EveryFormOfEveryKeyIsOneKey) {
         {"Alt+F1, rxvt", "\x1b\x1bOP", Edit::kNone},
         {"Alt+F1, Linux console", "\x1b\x1b[[A", Edit::kNone},
         {"F6", "\x1b[17~", Edit::kNone},
-        {"F7", "\x1b[18~", Edit::kNone},
-        {"F9", "\x1b[20~", Edit::kNone},
         {"F10", "\x1b[21~", Edit::kNone},
         {"F11", "\x1b[23~", Edit::kNone},
         {"F12", "\x1b[24~", Edit::kNone},

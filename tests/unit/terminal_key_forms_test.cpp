@@ -99,7 +99,8 @@ Edit EditOf(const std::string& label) {
         {"PgUp", Edit::kHistoryOldest}, {"PgDn", Edit::kHistoryNewest},
         {"F1", Edit::kCopyCharacter},   {"F2", Edit::kCopyUpTo},
         {"F3", Edit::kCopyRest},        {"F4", Edit::kDeleteUpTo},
-        {"F5", Edit::kHistoryBack},     {"F8", Edit::kHistoryMatch}};
+        {"F5", Edit::kHistoryBack},     {"F7", Edit::kHistoryList},
+        {"F8", Edit::kHistoryMatch},    {"F9", Edit::kHistoryNumber}};
     if (key.size() > 1 && (key[0] == 'F' || key[0] == 'P')) {
         return plain && plain_keys.count(key) != 0 ? plain_keys.at(key) : Edit::kNone;
     }

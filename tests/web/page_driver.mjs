@@ -39,6 +39,7 @@ export function findChromium() {
 // Keys as the terminal emulator sends them, for the pseudo-terminal.
 const keyBytes = {
   Enter: '\r', ArrowLeft: '\x1b[D', ArrowUp: '\x1b[A', Home: '\x1b[H', Backspace: '\x7f', Escape: '\x1b',
+  F7: '\x1b[18~', F9: '\x1b[20~',
 };
 // The keys of an item, each typed once the program waits again.
 const bytesOf = (item) => item.map((key) => (typeof key === 'string' ? key : keyBytes[key.press])).join('\x1f');
@@ -57,6 +58,11 @@ export const scripts = [
     items: [line('15'), ['2', { press: 'ArrowLeft' }, '-', enter], ['34', { press: 'Home' }, '1', enter],
       [{ press: 'ArrowUp' }, enter], [{ press: 'ArrowUp' }, { press: 'ArrowUp' }, { press: 'Backspace' }, '7', enter],
       ['99', { press: 'Escape' }, '6', enter], line('7'), line('8'), line('9'), line('10')] },
+  // F7's list of the earlier entries (Up to the one before the newest, Enter
+  // takes it), and F9's entry by its number.
+  { program: 'readten', what: 'F7 and F9',
+    items: [line('11'), line('22'), line('33'), [{ press: 'F7' }, { press: 'ArrowUp' }, enter, enter],
+      [{ press: 'F9' }, '0', enter, enter], line('6'), line('7'), line('8'), line('9'), line('10')] },
   { program: 'randomints', items: [[enter]] },
 ];
 

@@ -329,7 +329,11 @@ for (const [runtime, probeWith] of runtimes) {
       const { output } = await probeWith(['sleep:60']);
       const [, count, ms] = /^poll error 0 events (\d+) clock ms (\d+)$/m.exec(output);
       assert.equal(count, '1');
-      assert.ok(Number(ms) >= 60, `a pause of 60 ms took ${ms} ms`);
+      // Node's own WASI times a pause on its event loop's clock, kept in whole
+      // milliseconds, so a pause it runs may end up to a millisecond short;
+      // the page's host waits on the fine clock itself.
+      const least = runtime === 'the Node runner' ? 59 : 60;
+      assert.ok(Number(ms) >= least, `a pause of 60 ms took ${ms} ms`);
     });
   });
 }

@@ -8,21 +8,21 @@
 namespace console80::platform::posix {
 
 // The signals borrowed while another mode than the one found is in force, and
-// what they did since the last look: the terminal changed its size, the
-// process went on after a signal's handler or the default action, the process
-// was continued.
+// what they did since the last look: the terminal changed its width (also
+// where a later change took it back), its screen grew shorter, the process
+// went on after a signal's handler or the default action, the process was
+// continued.
 sigset_t BorrowedSignalSet();
 // A stop is one of the default action's that a continue ended.
 struct SignalsSeen {
     bool resized = false;
+    bool shortened = false;
     bool handled = false;
     bool continued = false;
     bool stopped = false;
 };
 bool AnySignalSeen();
 SignalsSeen TakeSignalsSeen();
-// Whether a continue came since the last TakeSignalsSeen, left to be taken.
-bool ContinueSeen();
 
 // terminal_calls.cpp: pselect on `fd` alone, for reading, with `mask` in
 // force during the wait.

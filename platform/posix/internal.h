@@ -45,6 +45,27 @@ bool OwnGroupInForeground(int fd);
 int TerminalStatus(int fd, struct stat* status);
 int TerminalModeOf(int fd, termios* mode);
 
+// line_editor.cpp: the line being edited, for the signals' redraws: the
+// width its entry was last laid out at; whether the library wrote (a
+// handler's text) since its last drawing; the drawing gathered since then
+// sent out in one write, the cursor tracked and the way below the entry made
+// ready; the column an entry starts at where the cursor stands at
+// `position` (the width when a wrap is pending); and the entry drawn whole
+// from `start`, where the cursor stands after a text that went over it, what
+// stands after the cursor erased.
+int EntryWidth();
+void SetEntryWidth(int width);
+bool LibraryWroteSinceDrawing();
+void SendDrawing();
+int StartOfEntryAt(editing::RowPosition position, int width);
+void DrawAnewAfterText(int start, int width);
+
+// entry_signals.cpp: what the signals seen during a line's edit ask of its
+// entry, forgotten as the line begins and met (in the foreground) before
+// the next key is taken: the entry drawn again where they left it.
+void ForgetSignals();
+void MeetSignals();
+
 // entry_leaving.cpp: whether the process is in the terminal's foreground; the
 // bytes that LeaveEditedEntry writes, made ready after each drawing of an
 // entry (`rows` as editing::WhereDrawn gives them) and dropped once none is
@@ -57,19 +78,42 @@ void NoteNoEntry();
 void LeaveEditedEntry();
 
 // entry_resize.cpp: what a change of the terminal's width to `width` did to
-// the entry drawn as `rows` (at the old width), told by the column (from 0)
-// the terminal then says its cursor is in, -1 when it did not say. When the
-// terminal rewrapped its rows, the entry's start is `rows_up` rows above the
-// cursor, in `start_column`; otherwise the rows stayed where they were.
-// The cursor then stands at `cursor`, counted from column 0 of the entry's
-// first row at the new width, with a wrap pending before it when `pending`.
+// the entry drawn as `rows` (at the old width), told by where (from 0) the
+// terminal then says its cursor is, a column of -1 when it did not say, and
+// by the terminal's way with its rows, where its answer about itself told it.
+// When the terminal laid the rows out anew, the entry's start is `rows_up`
+// rows above the cursor (-1: on the row below it), in `start_column`, and
+// everything from there on is the old entry's; otherwise the rows stayed
+// where they were. The cursor then stands at `cursor`, counted from column 0
+// of the entry's first row at the new width, with a wrap pending before it
+// when `pending`. A start above the screen is out of a move's reach.
+// The terminal's way with its rows comes from its answer about itself, where
+// it gave one that names a terminal measured. AnswerNeedsIdentity: the
+// answer fits two ways that put the entry's start apart (a terminal that
+// kept its rows and konsole's, or one that rewrapped them), which only the
+// terminal's answer about itself tells.
+enum class ResizeWay : unsigned char { kUnknown, kKeepsRows, kRewraps, kCursorToLinesStart };
+ResizeWay ResizeWayOf(const TerminalIdentity& identity);
+bool AnswerNeedsIdentity(const editing::DrawnRows& rows, int width, CursorReport place);
 struct ResizedRows {
     bool rewrapped = false;
     long rows_up = 0;
     int start_column = 0;
     long cursor = 0;
     bool pending = false;
+    bool start_above_screen = false;
 };
-ResizedRows RowsAfterResize(const editing::DrawnRows& rows, int width, int column);
+ResizedRows RowsAfterResize(const editing::DrawnRows& rows, int width, CursorReport place,
+                            ResizeWay way);
+// And what a screen made lower by rxvt, which keeps its top rows, cuts those
+// below and holds the cursor on the new last row in its column, did to the
+// entry drawn as `rows`: told by where (from 0) the cursor then is on a
+// screen of `height` rows, and by whether the width changed too. Untouched,
+// or to be drawn again from its start in its place, or (the cursor on the
+// last row, where the cut may have brought earlier output under it) from
+// column 0 of a row of its own below.
+enum class CutRows : unsigned char { kUntouched, kInPlace, kBelow };
+CutRows RowsAfterCut(const editing::DrawnRows& rows, int height, CursorReport place,
+                     bool width_changed);
 
 }  // namespace console80::platform::posix

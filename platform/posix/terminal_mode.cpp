@@ -44,6 +44,12 @@ SignalShared<bool> seen_resize;
 SignalShared<bool> seen_handled;
 SignalShared<bool> seen_continue;
 SignalShared<bool> seen_stop;
+// The terminal's size at the last resize seen, or as the line began: a
+// change of the height alone moves no cell of the entry on most terminals,
+// and is no resize for it.
+SignalShared<int> width_seen;
+SignalShared<int> height_seen;
+SignalShared<bool> seen_shorter;
 
 // The signals whose handlers read or set the terminal's mode.
 constexpr int mode_signals[] = {SIGTERM, SIGHUP,  SIGINT,  SIGQUIT, SIGTSTP,
@@ -205,6 +211,29 @@ bool DoesNothing(int signal_number, const struct sigaction& program) {
     return harmless && (program.sa_handler == SIG_DFL || program.sa_handler == SIG_IGN);
 }
 
+// The size now, 0 by 0 where the terminal does not say. TIOCGWINSZ is one
+// system call, safe in a handler.
+winsize SizeNow() {
+    winsize size{};
+    return ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size : winsize{};
+}
+
+// In SIGWINCH's handler, which holds the other mode signals off. Each change
+// of the width counts, also one that a later resize takes back: the terminal
+// may have cut or rewrapped the entry's rows meanwhile.
+void NoteSize() {
+    const winsize size = SizeNow();
+    const int width = size.ws_col;
+    if (width == 0 || width != width_seen.Read()) {
+        width_seen.Publish(width);
+        seen_resize.Publish(true);
+    }
+    if (size.ws_row < height_seen.Read()) {
+        seen_shorter.Publish(true);
+    }
+    height_seen.Publish(size.ws_row);
+}
+
 void OnModeSignal(int signal_number, siginfo_t* info, void* context) {
     const int saved_errno = errno;
     const struct sigaction& program = borrowed[IndexOf(signal_number)].program;
@@ -213,7 +242,7 @@ void OnModeSignal(int signal_number, siginfo_t* info, void* context) {
         seen_continue.Publish(true);
     }
     if (signal_number == SIGWINCH) {
-        seen_resize.Publish(true);
+        NoteSize();
     }
     bool goes_on = true;
     if (!DoesNothing(signal_number, program)) {
@@ -312,6 +341,11 @@ void SetMode(int fd, DWORD mode, bool watch_resize) {
         mode_altered.Publish(false);
         GiveBackSignals();
     } else {
+        if (watch_resize) {
+            const winsize size = SizeNow();
+            width_seen.Publish(size.ws_col);
+            height_seen.Publish(size.ws_row);
+        }
         BorrowSignals(watch_resize);
         altered_mode = TerminalModeFor(mode);
         RetryOnInterrupt([&] { return ::tcsetattr(fd, TCSANOW, &altered_mode); });
@@ -327,14 +361,14 @@ void EnterLineEditingMode(int fd) { SetMode(fd, ENABLE_PROCESSED_INPUT, true); }
 sigset_t BorrowedSignalSet() { return ModeSignals(); }
 
 bool AnySignalSeen() {
-    return seen_resize.Read() || seen_handled.Read() || seen_continue.Read() || seen_stop.Read();
+    return seen_resize.Read() || seen_shorter.Read() || seen_handled.Read() ||
+           seen_continue.Read() || seen_stop.Read();
 }
-
-bool ContinueSeen() { return seen_continue.Read(); }
 
 SignalsSeen TakeSignalsSeen() {
     SignalsSeen seen;
     seen.resized = seen_resize.Take();
+    seen.shortened = seen_shorter.Take();
     seen.handled = seen_handled.Take();
     seen.continued = seen_continue.Take();
     seen.stopped = seen_stop.Take();

@@ -85,6 +85,7 @@ void ReadTerminalEnvironment();
 bool TerminalIsDumb();
 bool TerminalIsEightBit();
 bool TerminalIsSt();
+bool TerminalCutsRowsBelow();
 
 // terminal_capabilities.cpp: what the terminal that TERM names does beyond
 // what the layer asks of every terminal, by its terminfo entry or its kind.
@@ -140,9 +141,12 @@ bool TakeEditedLine(int fd);
 // keys_ahead.cpp: the keys an edited line read from its terminal beyond what
 // it took, which the next read of either kind takes first (TakeKeyAhead, -1
 // when none is ahead); room for more after them, which AddKeysAhead makes
-// theirs once read; a cursor position report taken out from among them (its
-// row and column from 1, 0 while none has come). Only a byte just taken can
-// be put back.
+// theirs once read, as come now; a cursor position report taken out from
+// among them (its row and column from 1, 0 while none has come), and the
+// terminal's answer about itself (secondary device attributes). Only a byte
+// just taken can be put back. A wait within a key counts from the moment its
+// last byte taken came: KeyWaitLeft is what is left of `wait_ms` from then,
+// and NextKeyCameWithin tells whether the next byte ahead came within it.
 struct KeysRoom {
     unsigned char* bytes = nullptr;
     std::size_t size = 0;  // 0 when the keys ahead fill the room
@@ -158,6 +162,14 @@ struct CursorReport {
     int column = 0;
 };
 CursorReport TakeCursorReport();
+struct TerminalIdentity {
+    bool answered = false;
+    unsigned kind = 0;     // its first number: the kind of terminal it says it is
+    unsigned version = 0;  // its second
+};
+TerminalIdentity TakeTerminalIdentity();
+int KeyWaitLeft(int wait_ms);
+bool NextKeyCameWithin(int wait_ms);
 
 // Each platform's arguments.cpp: the process's arguments, each ended by a
 // NUL, as many as fit in room; gives their length.

@@ -26,6 +26,12 @@
 //                              SignalShared: set by a handler, taken by the
 //                              program in one exchange, so that a handler
 //                              between the look and the reset is never lost.
+//     width_seen, height_seen, seen_shorter
+//                              SignalShared: the first two published by the
+//                              program with the mode signals held off, then
+//                              by SIGWINCH's handler, which holds the others
+//                              off; the last set by that handler and taken
+//                              by the program in one exchange.
 //   entry_leaving.cpp
 //     the leaving bytes        SignalSharedRecord: the program writes the copy
 //                              that is not on show, then shows it; a handler

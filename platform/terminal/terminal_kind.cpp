@@ -1,5 +1,5 @@
 // Only what kind of terminal the environment names lives here: whether TERM
-// is dumb, and whether the locale's character set is an 8-bit one. It is read
+// is dumb, st or rxvt, and whether the locale's character set is an 8-bit one. It is read
 // on first use, and again when the layer asks. What the translation of text
 // makes of it lives in text_translation.cpp.
 
@@ -72,11 +72,18 @@ bool TermIsSt() {
            (term[2] == '\0' || term[2] == '-');
 }
 
+// rxvt's names (rxvt-unicode, rxvt-unicode-256color and the like).
+bool TermIsRxvt() {
+    const char* term = std::getenv("TERM");
+    return term != nullptr && term[0] == 'r' && term[1] == 'x' && term[2] == 'v' && term[3] == 't';
+}
+
 struct TerminalTraits {
     bool known = false;
     bool dumb = false;       // takes no escape sequences at all
     bool eight_bit = false;  // an 8-bit character set: 0x80 to 0x9F are controls
     bool st = false;         // st, whose keys have forms of their own
+    bool rxvt = false;       // rxvt, which cuts the rows below a screen made shorter
 };
 TerminalTraits traits;
 
@@ -93,6 +100,7 @@ void ReadTerminalEnvironment() {
     traits.dumb = TermIsDumb();
     traits.eight_bit = LocaleNamesEightBitSet();
     traits.st = TermIsSt();
+    traits.rxvt = TermIsRxvt();
     traits.known = true;
 }
 
@@ -101,5 +109,7 @@ bool TerminalIsDumb() { return Traits().dumb; }
 bool TerminalIsEightBit() { return Traits().eight_bit; }
 
 bool TerminalIsSt() { return Traits().st; }
+
+bool TerminalCutsRowsBelow() { return Traits().rxvt; }
 
 }  // namespace console80::platform::terminal

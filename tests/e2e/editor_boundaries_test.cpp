@@ -166,6 +166,50 @@ TEST_F(EditorBoundariesTest, AResizeOfTheHeightAloneWritesNothing) {
     }
 }
 
+// rxvt keeps the top rows of a screen made shorter, cuts the rows below and
+// holds its cursor on the last row (tests/terminals/fixtures/resize/
+// rxvt-unicode.txt). Where TERM names it, an entry on the last rows is drawn
+// again from column 0 of a row of its own below what the cut left there; one
+// on rows the cut did not reach is left as it is, with only the question
+// asked.
+TEST_F(EditorBoundariesTest, AShorterScreenOfRxvtHasAnEntryItCutDrawnAgainBelow) {
+    const std::string entry(100, 'h');
+    {
+        SCOPED_TRACE("the entry on the last two rows of 25, then 20 rows");
+        PtySession session(EditorFixture(), {"term=rxvt-unicode", "row=23"});
+        session.WaitForInput();
+        session.Type(entry);
+        session.WaitForInput();
+        const std::size_t before = session.RawOutput().size();
+        session.Resize(20, 80);
+        session.WaitForInput();
+        const std::string bytes = Shown(session.RawOutput().substr(before));
+        EXPECT_EQ(bytes.rfind("ESC[6n", 0), 0u) << bytes;
+        EXPECT_NE(bytes.find("^JESC[J" + entry), std::string::npos) << bytes;
+        const ScreenSnapshot screen = session.Screen();
+        EXPECT_EQ(screen.RowText(18), entry.substr(0, 80));
+        EXPECT_EQ(Trimmed(screen.RowText(19)), entry.substr(80));
+        EXPECT_EQ(screen.cursor.row, 19);
+        EXPECT_EQ(screen.cursor.col, 20);
+        session.Type("\r");
+        EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+    }
+    {
+        SCOPED_TRACE("the entry on rows 2 and 3 of 25, then 20 rows");
+        PtySession session(EditorFixture(), {"term=rxvt-unicode", "row=2"});
+        session.WaitForInput();
+        session.Type(entry);
+        session.WaitForInput();
+        const std::size_t before = session.RawOutput().size();
+        session.Resize(20, 80);
+        session.WaitForInput();
+        EXPECT_EQ(Shown(session.RawOutput().substr(before)), "ESC[6n");
+        session.Type("\r");
+        EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+        EXPECT_EQ(Trimmed(session.Screen().RowText(4)), std::string("[").append(79, 'h'));
+    }
+}
+
 // A handler of a borrowed signal (SIGINT) that writes with write(2), which
 // only the terminal can tell, on a
 // terminal that answers where its cursor is 60 ms after the question (a slow

@@ -1,89 +1,66 @@
 // The POSIX editor's decision after a resize, in the process: an entry typed
-// into the portable editor and drawn, then a new width, and the column where
-// a model terminal puts its cursor, of either kind: one that keeps its rows
-// (the cursor stays in its column, or goes to the new last one), one that
-// rewraps them (the prompt's row and the entry's as one line, laid out again
-// at the new width; after a full row the cursor held on the last column or
-// put at the start of the next), or one that does not answer. The decision
-// (platform/posix/entry_resize.cpp) is checked against the model:
-//   - a terminal that does not answer gets the redraw of rows that were kept;
-//   - a terminal that kept its rows is taken for one that rewrapped only where
-//     the entry's start is the same cell for both kinds;
-//   - a terminal that rewrapped is taken for one that kept its rows only where
-//     the column fits both, and otherwise the entry's start (its row above the
-//     cursor and its column) and the cursor's cell are where the rewrap put
-//     them;
-//   - the cursor never stands below the entry's last row, which the bytes
-//     that leave the entry before an end or a stop (entry_leaving.cpp) count
-//     on.
+// into the portable editor and drawn on a screen, then a new width, and what
+// each of the measured terminals does with its rows (tests/fuzz/
+// resize_models.h): where it puts its cursor, what it says it is, where the
+// entry's first cell then stands. The decision (platform/posix/
+// entry_resize.cpp), with the question about the terminal where the answer
+// asks for it, must redraw the entry from its first cell, never from a cell
+// before it (earlier output), erase every row the old entry still holds, and
+// take a rewrap that pushed the start above the screen as drawn; the cursor
+// never stands below the entry's last row, which the bytes that leave the
+// entry before an end or a stop (entry_leaving.cpp) count on.
 //
-// Input: the old width, the prompt's column, the new width, the terminal's
-// kind, how many characters the entry has (from 0 to 1023), and how many Left
-// keys take the edit point back from its end.
+// And rxvt's screen made lower (tests/fuzz/resize_models.h), at the new width
+// or the old: the entry is left as it is only where the cut took no row of
+// it, drawn again in its place only where the cursor stands on its own row,
+// and otherwise from a row of its own below.
+//
+// Input: the old width, the prompt's column, the new width, the terminal,
+// how many characters the entry has (from 0 to 1023), how many Left keys
+// take the edit point back from its end, the screen's height and the
+// prompt's row on it, the lower screen's height.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "platform/editing/line_editing.h"
-#include "platform/posix/internal.h"
 #include "tests/fuzz/padded_input.h"
+#include "tests/fuzz/resize_models.h"
 
 namespace {
 
 namespace editing = console80::editing;
-namespace posix = console80::platform::posix;
+using resize_models::Model;
 
-std::string drawn;
-void KeepDrawing(const char* bytes, std::size_t count) { drawn.append(bytes, count); }
+void KeepNothing(const char*, std::size_t) {}
 
-[[noreturn]] void Mismatch(const char* what, int old_width, int start, int width, long length,
-                           long left) {
+[[noreturn]] void Mismatch(const std::string& what, Model model, int old_width, int start,
+                           int width, long length, long left) {
     std::fprintf(stderr,
-                 "mismatch: %s (width %d, prompt to %d, new width %d, %ld characters, %ld Left)\n",
-                 what, old_width, start, width, length, left);
+                 "mismatch on %s: %s (width %d, prompt to %d, new width %d, %ld characters, %ld "
+                 "Left)\n",
+                 resize_models::NameOf(model), what.c_str(), old_width, start, width, length, left);
     std::abort();
-}
-
-enum class Kind { kKeeps, kRewrapsHolding, kRewrapsToNextRow, kSilent };
-
-// Where the model terminal puts its cursor, and where the rewrap put the
-// cursor's row (in rows of the new width from the prompt row's start).
-struct Observed {
-    int column = -1;
-    long rewrapped_row = -1;
-};
-
-Observed Observe(Kind kind, const editing::DrawnRows& rows, int width) {
-    const long cell =
-        rows.cursor_row * rows.width + rows.cursor_column + (rows.wrap_pending ? 1 : 0);
-    switch (kind) {
-        case Kind::kKeeps: return {rows.cursor_column < width ? rows.cursor_column : width - 1, -1};
-        case Kind::kRewrapsHolding:
-            if (rows.wrap_pending && cell % width == 0) return {width - 1, (cell - 1) / width};
-            return {static_cast<int>(cell % width), cell / width};
-        case Kind::kRewrapsToNextRow: return {static_cast<int>(cell % width), cell / width};
-        case Kind::kSilent: return {};
-    }
-    return {};
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t given_size) {
-    const PaddedInput<7> padded(given, given_size);
+    const PaddedInput<10> padded(given, given_size);
     const std::uint8_t* data = padded.data();
     const int old_width = 1 + data[0] % 160;
     const int start = data[1] % (old_width + 1);
-    const int width = 1 + data[2] % 160;
-    const Kind kind = static_cast<Kind>(data[3] % 4);
+    // One column tells nothing by the cursor's column, every cell is in it;
+    // at two, kitty's column on and a cursor held after a full row are one.
+    const int width = 3 + data[2] % 158;
+    const auto model = static_cast<Model>(data[3] % static_cast<int>(Model::kCount));
     const long length = (data[4] | (data[5] << 8)) % 1024;
     const long left = data[6] % (length + 1);
 
     editing::Settings settings;
-    drawn.clear();
     editing::ClearHistory();
-    editing::Begin(settings, start, old_width, KeepDrawing);
+    editing::Begin(settings, start, old_width, KeepNothing);
     for (long i = 0; i < length; ++i) {
         editing::KeyPress key;
         key.edit = editing::Edit::kInsert;
@@ -93,41 +70,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* given, std::size_t giv
     }
     for (long i = 0; i < left; ++i) editing::Apply(editing::KeyPress{editing::Edit::kLeft});
     editing::Draw();
-    const editing::DrawnRows rows = editing::WhereDrawn();
+
+    resize_models::Before before;
+    before.rows = editing::WhereDrawn();
+    const auto fail = [&](const std::string& what) {
+        Mismatch(what, model, old_width, start, width, length, left);
+    };
     // What a handler writes before an end or a stop goes down from the cursor's row.
-    if (rows.cursor_row > rows.last_row) {
-        Mismatch("the cursor below the entry's last row", old_width, start, width, length, left);
+    if (before.rows.cursor_row > before.rows.last_row)
+        fail("the cursor below the entry's last row");
+    before.end = start + length;
+    before.height = before.rows.last_row + 1 + data[7] % 40;
+    before.prompt_row = data[8] % (before.height - before.rows.last_row);
+
+    if (width != old_width) {
+        const resize_models::After seen = resize_models::Observe(model, before, width);
+        const resize_models::Redraw redraw = resize_models::RedrawOf(before, width, seen);
+        const std::string fault = resize_models::Fault(before, width, seen, redraw);
+        if (!fault.empty()) fail(fault);
     }
 
-    const Observed observed = Observe(kind, rows, width);
-    const posix::ResizedRows resized = posix::RowsAfterResize(rows, width, observed.column);
-    const bool same_start =
-        resized.rows_up == rows.cursor_row && resized.start_column == rows.start;
-    const int kept_column = rows.cursor_column < width ? rows.cursor_column : width - 1;
-    const auto fail = [&](const char* what) {
-        Mismatch(what, old_width, start, width, length, left);
-    };
-    switch (kind) {
-        case Kind::kSilent:
-            if (resized.rewrapped) fail("no answer taken for a rewrap");
-            break;
-        case Kind::kKeeps:
-            if (resized.rewrapped && !same_start) fail("kept rows taken for a rewrap");
-            break;
-        case Kind::kRewrapsHolding:
-        case Kind::kRewrapsToNextRow: {
-            if (!resized.rewrapped) {
-                if (observed.column != kept_column) fail("a rewrap taken for kept rows");
-                break;
-            }
-            const long cell =
-                rows.cursor_row * rows.width + rows.cursor_column + (rows.wrap_pending ? 1 : 0);
-            if (resized.rows_up != observed.rewrapped_row - rows.start / width)
-                fail("the rows up to the start");
-            if (resized.start_column != rows.start % width) fail("the start's column");
-            if (resized.cursor != cell - rows.start / width * width) fail("the cursor's cell");
-            break;
-        }
-    }
+    const int height = 1 + static_cast<int>(data[9] % before.height);
+    const int cut_width = (data[3] >> 3) & 1 ? width : old_width;
+    const resize_models::Cut cut = resize_models::CutBelow(before, height, cut_width);
+    const auto decision = console80::platform::posix::RowsAfterCut(before.rows, height, cut.answer,
+                                                                   cut_width != old_width);
+    const std::string cut_fault = resize_models::CutFault(cut, decision, cut_width != old_width);
+    if (!cut_fault.empty())
+        fail("rxvt's lower screen, " + std::to_string(height) + " rows: " + cut_fault);
     return 0;
 }

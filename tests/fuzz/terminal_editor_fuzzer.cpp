@@ -221,11 +221,10 @@ struct Reader {
     std::uint8_t Next() { return at < size ? data[at++] : 0; }
 };
 
-void Schedule(Reader& in, int width) {
+void Schedule(Reader& in) {
     fake_terminal::Terminal& t = The();
     long moment = 0;
     long last_key_at = 0;
-    bool write_unmet = false;
     // Keys typed before the read began, the NUL of a Ctrl+D among them.
     const int typed_ahead = in.Next() % 6;
     for (int i = 0; i < typed_ahead; ++i) {
@@ -259,8 +258,6 @@ void Schedule(Reader& in, int width) {
                 if (gap >= 50 && key.split == 1 && key.bytes.size() == 1) pause = 120;
                 Apply(steps);
                 NoteKey(t.keys.size());
-                write_unmet =
-                    write_unmet && !t.signals.empty() && t.signals.back().at >= last_key_at;
                 moment += pause;
                 break;
             }
@@ -269,39 +266,11 @@ void Schedule(Reader& in, int width) {
                 signal.signal = static_cast<Signal>(arg % 7);
                 signal.restarts = (arg >> 3) & 1;
                 signal.width = 20 + (arg >> 4) * 3;
-                if (signal.width < width)
-                    signal.width = width;  // the entry's start stays on its row
-                // A stop or a resize that comes after a handler wrote, before
-                // the next key, can have the entry drawn after the handler's
-                // text before it is met (a restarted read, or text held while
-                // the editor met other signals): over the shell's lines, or at
-                // the new width over rows the terminal cut. Kept out here.
-                if ((signal.signal == Signal::kStop || signal.signal == Signal::kResize) &&
-                    write_unmet) {
-                    signal.signal = Signal::kInterrupted;
-                }
-                if (signal.signal == Signal::kHandlerWrote ||
-                    signal.signal == Signal::kBorrowedWrote)
-                    write_unmet = true;
+                // Within a key, or at its end; signals of one moment are met
+                // together.
                 signal.at = (what >> 3) & 1 ? last_key_at + 10 : moment;
-                if (!t.answers || t.answer_delay > 0) {
-                    // Keys that come while the editor waits for the cursor's
-                    // answer are read together, whatever parted them: a
-                    // wait that asks comes between keys, and the next key
-                    // after it.
-                    signal.at = moment;
-                    moment += 300;
-                }
-                if (!t.signals.empty() && signal.at <= t.signals.back().at) {
-                    // Signals of one moment are met together; a resize met with
-                    // a continue, a handler's return or another resize draws
-                    // the entry again at the cursor, after itself, and is kept
-                    // apart here. With a stop it is met.
-                    const Signal last = t.signals.back().signal;
-                    const bool resize =
-                        (signal.signal == Signal::kResize && last != Signal::kStop) ||
-                        (last == Signal::kResize && signal.signal != Signal::kStop);
-                    signal.at = t.signals.back().at + (resize ? 1 : 0);
+                if (!t.signals.empty() && signal.at < t.signals.back().at) {
+                    signal.at = t.signals.back().at;
                 }
                 t.signals.push_back(signal);
                 break;
@@ -312,8 +281,6 @@ void Schedule(Reader& in, int width) {
                 t.keys.push_back({moment, 0x1b});
                 Apply({{Op::kClear, ""}});
                 NoteKey(t.keys.size());
-                write_unmet =
-                    write_unmet && !t.signals.empty() && t.signals.back().at >= last_key_at;
                 moment += 120 + arg;
                 break;
             }
@@ -337,7 +304,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run.model.Start();
     terminal::DropKeysAhead();
     console80::editing::ClearHistory();
-    Schedule(in, width);
+    Schedule(in);
     t.on_blocking_read = CheckScreen;
     t.on_handler_text = StartAtCursor;
     t.on_signal = AfterSignal;

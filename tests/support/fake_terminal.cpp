@@ -84,8 +84,21 @@ void Answer() {
         t.answer_bytes.push_back({t.now + t.answer_delay, static_cast<unsigned char>(c)});
 }
 
+// A question about the terminal itself, ESC [ > c: answered as a terminal
+// that keeps its rows (xterm) answers it.
+std::size_t Identity(const std::string& bytes, std::size_t i) {
+    if (i + 3 >= bytes.size() || bytes[i + 3] != 'c') Fail("a question the terminal does not know");
+    Terminal& t = The();
+    if (t.answers) {
+        for (const char c : std::string("\x1b[>41;379;0c"))
+            t.answer_bytes.push_back({t.now + t.answer_delay, static_cast<unsigned char>(c)});
+    }
+    return i + 4;
+}
+
 std::size_t Sequence(const std::string& bytes, std::size_t i) {
     Screen& s = The().screen;
+    if (i + 2 < bytes.size() && bytes[i + 2] == '>') return Identity(bytes, i);
     std::size_t end = i + 2;
     long n = 0;
     bool has = false;
@@ -441,6 +454,8 @@ bool IsTerminal(HANDLE) { return true; }
 bool TerminalIsDumb() { return false; }
 bool TerminalIsEightBit() { return false; }
 bool TerminalIsSt() { return false; }
+// A terminal that keeps its rows at a lower screen, as most do.
+bool TerminalCutsRowsBelow() { return false; }
 // An xterm's: the drawing may shift a row's cells.
 TerminalCapabilities CapabilitiesOfTerminal() { return {true, true}; }
 // A screen that grows below as it is written, which never scrolls.
@@ -482,8 +497,6 @@ bool AnySignalSeen() {
     const auto& s = fake_terminal::seen;
     return s.resized || s.handled || s.continued || s.stopped;
 }
-
-bool ContinueSeen() { return fake_terminal::seen.continued; }
 
 SignalsSeen TakeSignalsSeen() {
     SignalsSeen taken;

@@ -1,6 +1,9 @@
 """What a resize does to the rows a terminal already shows, and where it says
 its cursor went.
 
+The table's first line is what the terminal says it is when asked
+(`identity BYTES`, or `identity none`), the line editor's second question
+where the cursor's answer cannot tell how the terminal laid its rows out.
 Each scene writes rows as a program and its shell would leave them (a
 command, its output, then a prompt and an entry that wraps), then changes the
 terminal's size step by step. After each step the agent asks where the
@@ -90,8 +93,22 @@ def settled(session, timeout=30.0):
         time.sleep(0.05)
 
 
+def identity(agent):
+    """What the terminal says it is (ESC [ > c, its secondary device
+    attributes), asked before a question about the cursor, which every
+    terminal answers after it: none for one that says nothing."""
+    agent.ask("drain")
+    agent.write(b"\x1b[>c\x1b[6n")
+    got = agent.ask("until " + b"R".hex(), 25)
+    if got == "timeout":
+        raise TimeoutError(f"{agent.session.emulator.name}: no answer about the cursor")
+    answered = (bytes.fromhex(got) if got != "-" else b"").rsplit(b"\x1b[", 1)[0]
+    return answered
+
+
 def measure(agent):
-    lines = []
+    answered = identity(agent)
+    lines = [f"identity {keys.written(answered) if answered else 'none'}"]
     for scene in SCENES:
         try:
             lines += measure_scene(agent, scene)

@@ -166,6 +166,14 @@ class Session:
         except (OSError, ValueError):
             return False
 
+    def stopped(self):
+        """The program is stopped (by SIGSTOP)."""
+        try:
+            with open(f"/proc/{self.pid}/stat") as stat:
+                return stat.read().rsplit(")", 1)[1].split()[0] == "T"
+        except (OSError, IndexError):
+            return False
+
     def bytes_read(self):
         """Every byte the program has read so far (its rchar): a key has reached
         it once this has grown by the key's bytes."""
@@ -207,13 +215,17 @@ class Session:
 
     def settled_screen(self, timeout=10.0):
         """The screen once the program sleeps in a read and two readings agree.
-        A picture taken midway through a redraw may not read: it is taken again."""
+        A picture taken midway through a redraw may not read: it is taken again,
+        as is one without the cursor, which the editor never hides: a terminal
+        that renders with OpenGL (zutty) on a loaded machine can show its window
+        black for a while."""
         last = None
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if self.blocked_in_read():
                 try:
-                    now = self.screen().render()
+                    shown = self.screen()
+                    now = shown.render() if shown.cursor else screen_reading.UnreadableScreen("no cursor")
                 except screen_reading.UnreadableScreen as fault:
                     now = fault
                 if isinstance(now, str) and now == last and self.blocked_in_read():

@@ -59,9 +59,15 @@ constexpr Borrowed kBorrowed[] = {
 };
 // clang-format on
 
+// A file of /proc, or "" when its process has gone: a process reaped between
+// the open and the read fails the read with ESRCH.
 std::string ReadFile(const std::string& path) {
     std::ifstream file(path);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    try {
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    } catch (const std::ios_base::failure&) {
+        return {};
+    }
 }
 
 // The state letter of /proc/PID/stat (or of a thread's, PID/task/TID): 'T'

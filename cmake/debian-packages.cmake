@@ -97,7 +97,14 @@ endfunction()
 # CHANGELOG.md's releases ("## VERSION (YYYY-MM-DD)" and their "- " items) as
 # a Debian changelog, newest first as there.
 function(console80_deb_changelog markdown output)
-  file(STRINGS ${markdown} lines)
+  # A list of CMake's keeps a ";" or an unclosed "[" of its items from
+  # splitting it (`ESC [ > c` is such a "["): while the lines are a list, each
+  # of the three is a word of its own, given back in the changelog written.
+  file(READ ${markdown} content)
+  string(REPLACE ";" "@semicolon@" content "${content}")
+  string(REPLACE "[" "@open@" content "${content}")
+  string(REPLACE "]" "@close@" content "${content}")
+  string(REPLACE "\n" ";" lines "${content}")
   set(text "")
   set(open_entry "")
   foreach(line IN LISTS lines)
@@ -117,6 +124,9 @@ function(console80_deb_changelog markdown output)
   endif()
   string(APPEND text "${open_entry}")
   string(REGEX REPLACE "\n\n$" "\n" text "${text}")
+  string(REPLACE "@semicolon@" ";" text "${text}")
+  string(REPLACE "@open@" "[" text "${text}")
+  string(REPLACE "@close@" "]" text "${text}")
   file(WRITE ${output} "${text}")
 endfunction()
 

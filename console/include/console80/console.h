@@ -25,7 +25,7 @@
 // on. The build takes its version from these lines, so the CMake package,
 // pkg-config and the Debian packages say the same.
 #define CONSOLE80_VERSION_MAJOR 2
-#define CONSOLE80_VERSION_MINOR 1
+#define CONSOLE80_VERSION_MINOR 2
 #define CONSOLE80_VERSION_PATCH 0
 #define CONSOLE80_VERSION \
     (CONSOLE80_VERSION_MAJOR * 10000 + CONSOLE80_VERSION_MINOR * 100 + CONSOLE80_VERSION_PATCH)

@@ -340,7 +340,10 @@ TEST_F(LineEditorTerminalTest, BgDrawsNothingAndFgDrawsTheEntryAgain) {
 // Keys as a slow link delivers them: the bytes of a UTF-8 character belong
 // together however far apart they come, while a key after Esc belongs to it
 // only within 50 ms. Each row's parts are typed that far apart, the first
-// once the program waits.
+// once the program waits. A pause longer than the 50 ms starts once the
+// program has taken what came before it, so that a busy machine cannot run
+// the parts together; a shorter one is the input's own timing, measured, and
+// a run in which a busy machine stretched it past 40 ms is typed again.
 TEST_F(LineEditorTerminalTest, KeysSplitByPauses) {
     using std::chrono::milliseconds;
     struct Case {
@@ -381,17 +384,33 @@ TEST_F(LineEditorTerminalTest, KeysSplitByPauses) {
          milliseconds(120),
          "[Dc"},
     };
+    const milliseconds esc_wait(50);
+    const milliseconds longest_short_pause(40);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PtySession session(EditorFixture());
-        ASSERT_EQ(session.WaitForInput(), kLineReadMode);
-        for (std::size_t i = 0; i < c.parts.size(); ++i) {
-            if (i > 0) std::this_thread::sleep_for(c.pause);  // the input's own timing, not a wait
-            session.Type(c.parts[i]);
+        for (int run = 1;; ++run) {
+            PtySession session(EditorFixture());
+            ASSERT_EQ(session.WaitForInput(), kLineReadMode);
+            bool stretched = false;
+            auto typed = std::chrono::steady_clock::now();
+            for (std::size_t i = 0; i < c.parts.size(); ++i) {
+                if (i > 0 && c.pause > esc_wait) {
+                    session.WaitForInput();
+                    std::this_thread::sleep_for(c.pause);  // the input's own timing, not a wait
+                } else if (i > 0) {
+                    std::this_thread::sleep_for(c.pause);  // the input's own timing, not a wait
+                    stretched =
+                        stretched || std::chrono::steady_clock::now() - typed > longest_short_pause;
+                }
+                session.Type(c.parts[i]);
+                typed = std::chrono::steady_clock::now();
+            }
+            EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
+            if (stretched && run < 20) continue;
+            EXPECT_EQ(session.Screen().RowText(1).substr(0, c.delivered.size() + 2),
+                      "[" + c.delivered + "]");
+            break;
         }
-        EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
-        EXPECT_EQ(session.Screen().RowText(1).substr(0, c.delivered.size() + 2),
-                  "[" + c.delivered + "]");
     }
 }
 

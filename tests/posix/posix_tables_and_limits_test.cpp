@@ -14,11 +14,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -194,13 +196,17 @@ TEST(PosixTablesAndLimitsTest, WritesInterruptedBySignalsStillSendEveryByte) {
         console80::platform::ExitProcess(0);
     }
     ::close(ends[1]);
-    // Small reads keep the pipe full, so that the writer blocks again and again.
+    // Small reads with pauses between them keep the pipe full, so that the
+    // writer blocks again and again, often at the start of a write, where a
+    // signal ends the call with nothing written (EINTR) rather than with a
+    // part. The pauses are the reader's own timing, not a wait.
     std::string received;
-    char chunk[512];
+    char chunk[4096];
     for (;;) {
         const ssize_t got = ::read(ends[0], chunk, sizeof chunk);
         if (got > 0) {
             received.append(chunk, static_cast<std::size_t>(got));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         } else if (got < 0 && errno == EINTR) {
             continue;
         } else {

@@ -18,6 +18,8 @@ Commands (bytes are given as hexadecimal):
     until HEX        answers the hexadecimal of every byte read from the
                      terminal before the bytes HEX, which are taken too
     drain            throws away what the terminal sent; answers "ok"
+    wait N           waits until N bytes the terminal sent are at hand, taking
+                     none of them; answers "ok", or "timeout" after 20 s
     quit             puts the mode back and ends
 """
 import fcntl
@@ -89,6 +91,15 @@ class Terminal:
         rows, cols, _, _ = struct.unpack("HHHH", fcntl.ioctl(self.fd, termios.TIOCGWINSZ, b"\0" * 8))
         return f"{rows} {cols}"
 
+    def wait_for(self, count, timeout):
+        deadline = time.monotonic() + timeout
+        while len(self.pending) < count:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return False
+            self.pending += read_some(self.fd, left)
+        return True
+
     def drain(self):
         while read_some(self.fd, 0.05):
             pass
@@ -123,6 +134,8 @@ def main():
             elif word == "until":
                 got = terminal.take_until(bytes.fromhex(argument), 20.0)
                 answer = "timeout" if got is None else (got.hex() or "-")
+            elif word == "wait":
+                answer = "ok" if terminal.wait_for(int(argument), 20.0) else "timeout"
             elif word == "drain":
                 terminal.drain()
                 answer = "ok"

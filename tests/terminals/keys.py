@@ -72,15 +72,24 @@ def from_written(text):
     return bytes(data)
 
 
-def record(agent, display, mode):
-    """{key: bytes} as the terminal of the agent sends them in the mode."""
+def record(agent, display, mode, expected=None):
+    """{key: bytes} as the terminal of the agent sends them in the mode.
+    With the forms `expected` of the mode, the mark follows a key that sends
+    bytes only once they have come: a terminal that takes its keys' modifiers
+    as they are when it gets round to the key, as kitty does under a load,
+    would otherwise give the key the Ctrl of the mark pressed 2 ms after it."""
     forms = {}
     agent.write(APPLICATION_ON if mode == "application" else APPLICATION_OFF)
     agent.ask("drain")
     for label, keysym in KEYS:
         if mode == "application":
             agent.write(APPLICATION_ON)
-        display.keys(keysym, MARK_KEY)
+        if expected and expected.get(label):
+            display.keys(keysym)
+            agent.ask(f"wait {len(expected[label])}", timeout=30.0)
+            display.keys(MARK_KEY)
+        else:
+            display.keys(keysym, MARK_KEY)
         answer = agent.ask("until " + MARK.hex(), timeout=30.0)
         if answer == "timeout":
             raise TimeoutError(f"{agent.session.emulator.name}: {label} and the mark after it never arrived")

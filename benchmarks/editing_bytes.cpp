@@ -207,7 +207,7 @@ Figure Measured(const Editor& editor, const Case& c) {
         std::string shown;
         for (const unsigned char byte : run.Written()) {
             if (byte == 0x1b) shown += "ESC";
-            else if (byte < 0x20) shown += "^" + std::string(1, static_cast<char>(byte + 0x40));
+            else if (byte < 0x20) shown += {'^', static_cast<char>(byte + 0x40)};
             else shown += static_cast<char>(byte);
         }
         std::fprintf(stderr, "%s, %s: %s\n", editor.name, c.what, shown.c_str());

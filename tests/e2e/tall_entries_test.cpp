@@ -256,7 +256,11 @@ void RunKey(const Size& size, const Key& key) {
     ExpectShown(session.Screen(), edited, size.cols);
     session.Type("\r");
     EXPECT_EQ(session.WaitForExit(), ExitStatus::Exited(0));
-    const std::string delivered = "[" + edited.entry.substr(0, kDelivered) + "]";
+    // Built by appending: GCC's -O3 takes a literal put in front of a
+    // temporary string for an overlapping copy (-Wrestrict).
+    std::string delivered = "[";
+    delivered += edited.entry.substr(0, kDelivered);
+    delivered += ']';
     EXPECT_NE(session.RawOutput().find(delivered), std::string::npos) << delivered;
 }
 

@@ -28,6 +28,8 @@ const presses = {
   End: { bytes: '\x1b[F', qcode: 'end' },
   Delete: { bytes: '\x1b[3~', qcode: 'delete' },
   Insert: { bytes: '\x1b[2~', qcode: 'insert' },
+  F7: { bytes: '\x1b[18~', qcode: 'f7' },
+  F9: { bytes: '\x1b[20~', qcode: 'f9' },
 };
 const press = (key) => ({ press: key });
 const enter = press('Enter');
@@ -89,7 +91,15 @@ async function typeItem(machine, item) {
 // key taken in, and at the end, VGA text memory and the hardware cursor
 // show the POSIX build's screen for the same keys in libvterm, cell for cell.
 export async function checkScreens(Kind, { program, items, path }) {
-  const [expected, machine] = await Promise.all([posixScreensOf(program, items), Kind.boot(path)]);
+  // Both settled, so that a machine booted beside a failure is closed: left
+  // running, it keeps Node from ending and the failure becomes a timeout.
+  const [screens, booted] = await Promise.allSettled([posixScreensOf(program, items), Kind.boot(path)]);
+  if (screens.status === 'rejected') {
+    if (booted.status === 'fulfilled') await booted.value.close();
+    throw screens.reason;
+  }
+  if (booted.status === 'rejected') throw booted.reason;
+  const [expected, machine] = [screens.value, booted.value];
   try {
     for (const [read, item] of items.entries()) {
       await machine.waitForRead();
